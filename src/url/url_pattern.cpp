@@ -149,16 +149,19 @@ bool UrlPattern::matches(const Url& url) const {
   const auto matches = [&](UrlPatternComponent component, std::string_view text) {
     return m_components[static_cast<std::size_t>(component)].matches(text);
   };
+  using enum UrlPatternComponent;
+  // The components that usually differ come first, and the port is written out only when
+  // they match.
+  if (!matches(Protocol, url.scheme()) || !matches(Hostname, url.host().value_or(""))) {
+    return false;
+  }
   char port_buffer[8];
   std::string_view port;
   if (const auto number = url.port()) {
     const auto result = std::to_chars(port_buffer, port_buffer + sizeof port_buffer, *number);
     port = std::string_view(port_buffer, result.ptr);
   }
-  using enum UrlPatternComponent;
-  // The components that usually differ come first.
-  return matches(Protocol, url.scheme()) && matches(Hostname, url.host().value_or("")) &&
-         matches(Port, port) && matches(Pathname, url.path()) &&
+  return matches(Port, port) && matches(Pathname, url.path()) &&
          matches(Search, url.query().value_or("")) && matches(Hash, url.fragment().value_or("")) &&
          matches(Username, url.username()) && matches(Password, url.password());
 }

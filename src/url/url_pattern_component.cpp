@@ -178,6 +178,7 @@ std::expected<CompiledComponent, PatternError> CompiledComponent::compile(
       compiled.m_matcher.append_literal(part.value);
     }
   }
+  compiled.m_matches_everything = compiled.m_matcher.matches_everything();
   return compiled;
 }
 
