@@ -5,6 +5,7 @@
 #include <array>
 
 #include "url/utf8.h"
+#include "url/uts46_update.h"
 
 namespace kelvorin::url {
 namespace {
@@ -81,6 +82,8 @@ std::expected<void, ParseError> append_domain_to_ascii(std::string& out, std::st
     // standard takes that as the whole result, "xn--" labels included.
     for (char c : domain) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
   } else {
+    std::string updated;
+    if (apply_uts46_update(domain, updated)) domain = updated;
     auto result = append_uts46_to_ascii(out, domain);
     if (!result) return result;
   }
