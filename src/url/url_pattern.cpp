@@ -2,8 +2,10 @@
 
 #include <charconv>
 
+#include "url/scheme.h"
 #include "url/url_pattern_canonical.h"
 #include "url/url_pattern_constructor.h"
+#include "url/utf8.h"
 
 namespace kelvorin::url {
 
@@ -12,14 +14,6 @@ namespace {
 using pattern_detail::Canonical;
 using pattern_detail::Canonicalizer;
 using pattern_detail::CompiledComponent;
-
-// The default ports of the special schemes; "file" has none.
-std::string_view default_port(std::string_view scheme) {
-  if (scheme == "http" || scheme == "ws") return "80";
-  if (scheme == "https" || scheme == "wss") return "443";
-  if (scheme == "ftp") return "21";
-  return {};
-}
 
 // https://urlpattern.spec.whatwg.org/#hostname-pattern-is-an-ipv6-address
 bool hostname_pattern_is_an_ipv6_address(std::string_view pattern) {
@@ -51,7 +45,11 @@ Canonical canonicalize_other_search(std::string_view text, bool) {
 
 std::expected<UrlPattern, PatternError> UrlPattern::parse(std::string_view constructor_string,
                                                           Reading reading) {
-  auto parsed = pattern_detail::parse_constructor_string(constructor_string);
+  // The URL parser reads bytes that are not UTF-8 as U+FFFD; so does the pattern, so that
+  // its literal text is encoded the way URLs are.
+  std::string repaired;
+  append_utf8_repaired(repaired, constructor_string);
+  auto parsed = pattern_detail::parse_constructor_string(repaired);
   if (!parsed) {
     return std::unexpected(parsed.error());
   }
@@ -124,10 +122,10 @@ std::expected<UrlPattern, PatternError> UrlPattern::parse(std::string_view const
   }
   // The standard drops a written-out default port, as the URL parser does; comparing the
   // canonical forms also catches "HTTPS" and "0443", which would otherwise never match.
-  const std::string_view default_for_scheme =
+  const auto default_for_scheme =
       default_port(pattern.m_components[static_cast<std::size_t>(Protocol)].pattern_string());
-  if (!default_for_scheme.empty() &&
-      pattern.m_components[static_cast<std::size_t>(Port)].pattern_string() == default_for_scheme) {
+  if (default_for_scheme && pattern.m_components[static_cast<std::size_t>(Port)].pattern_string() ==
+                                std::to_string(*default_for_scheme)) {
     // The empty pattern cannot fail to compile.
     pattern.m_components[static_cast<std::size_t>(Port)] =
         *CompiledComponent::compile("", Port, ignore_whole<canonicalize_port>);
