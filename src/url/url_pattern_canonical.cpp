@@ -1,5 +1,6 @@
 #include "url/url_pattern_canonical.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "url/host_parser.h"
@@ -154,7 +155,8 @@ Canonical canonicalize_pathname(std::string_view text) {
   }
   std::string_view path = parsed->path();
   if (!leading_slash) {
-    path.remove_prefix(2);
+    // A ".." in the text can remove the "-" segment itself and leave only "/".
+    path.remove_prefix(std::min<std::size_t>(2, path.size()));
   }
   return std::string(path);
 }

@@ -114,6 +114,10 @@ TEST(Syntax, CanonicalisesComponents) {
       {"https://x.example/a b/./c/../d/*/e?q r#f g",
        {"https", "*", "*", "x.example", "", "/a%20b/d/*/e", "q%20r", "f%20g"},
        {"https", "*", "*", "x.example", "", "/a%20b/d/*/e", "q%20r", "f%20g"}},
+      // A ".." beside a wildcard cannot climb out of its own piece of text.
+      {"https://x.example/a*x/..",
+       {"https", "*", "*", "x.example", "", "/a*", "*", "*"},
+       {"https", "*", "*", "x.example", "", "/a*", "*", "*"}},
       {"https://x.example/\\*lit\\:eral",
        {"https", "*", "*", "x.example", "", "/\\*lit\\:eral", "*", "*"},
        {"https", "*", "*", "x.example", "", "/\\*lit\\:eral", "*", "*"}},
