@@ -92,7 +92,7 @@ std::expected<UrlPattern, PatternError> UrlPattern::parse(std::string_view const
     if (!compiled) {
       return compiled.error();
     }
-    pattern.m_components[static_cast<std::size_t>(component)] = std::move(*compiled);
+    pattern.slot(component) = std::move(*compiled);
     return std::nullopt;
   };
   using enum UrlPatternComponent;
@@ -100,8 +100,7 @@ std::expected<UrlPattern, PatternError> UrlPattern::parse(std::string_view const
   if (auto error = compile(Protocol, ignore_whole<canonicalize_protocol>)) {
     return std::unexpected(*error);
   }
-  const bool special =
-      matches_a_special_scheme(pattern.m_components[static_cast<std::size_t>(Protocol)]);
+  const bool special = matches_a_special_scheme(pattern.slot(Protocol));
   const Canonicalizer hostname = hostname_pattern_is_an_ipv6_address(*at(Hostname))
                                      ? ignore_whole<canonicalize_ipv6_hostname>
                                      : canonicalize_any_hostname;
@@ -112,6 +111,9 @@ std::expected<UrlPattern, PatternError> UrlPattern::parse(std::string_view const
       compile(Port, ignore_whole<canonicalize_port>),
       special ? compile(Pathname, ignore_whole<canonicalize_pathname>, '/')
               : compile(Pathname, ignore_whole<canonicalize_opaque_pathname>),
+      // AD-HOC: the standard encodes a query pattern as the query of a non-special URL.
+      // The URL parser encodes "'" in the query of a special URL, so a pattern for such URLs
+      // is encoded the same way, or a literal "'" could never match.
       compile(Search, special ? canonicalize_special_search : canonicalize_other_search),
       compile(Hash, ignore_whole<canonicalize_hash>),
   };
@@ -122,18 +124,16 @@ std::expected<UrlPattern, PatternError> UrlPattern::parse(std::string_view const
   }
   // The standard drops a written-out default port, as the URL parser does; comparing the
   // canonical forms also catches "HTTPS" and "0443", which would otherwise never match.
-  const auto default_for_scheme =
-      default_port(pattern.m_components[static_cast<std::size_t>(Protocol)].pattern_string());
-  if (default_for_scheme && pattern.m_components[static_cast<std::size_t>(Port)].pattern_string() ==
-                                std::to_string(*default_for_scheme)) {
+  const auto default_for_scheme = default_port(pattern.slot(Protocol).pattern_string());
+  if (default_for_scheme &&
+      pattern.slot(Port).pattern_string() == std::to_string(*default_for_scheme)) {
     // The empty pattern cannot fail to compile.
-    pattern.m_components[static_cast<std::size_t>(Port)] =
-        *CompiledComponent::compile("", Port, ignore_whole<canonicalize_port>);
+    pattern.slot(Port) = *CompiledComponent::compile("", Port, ignore_whole<canonicalize_port>);
   }
 
   if (reading == Reading::Origin) {
     for (const UrlPatternComponent component : {Pathname, Search, Hash}) {
-      CompiledComponent& compiled = pattern.m_components[static_cast<std::size_t>(component)];
+      CompiledComponent& compiled = pattern.slot(component);
       const std::string& written = compiled.pattern_string();
       if (written.empty() || (component == Pathname && written == "/")) {
         compiled = CompiledComponent();
@@ -145,7 +145,7 @@ std::expected<UrlPattern, PatternError> UrlPattern::parse(std::string_view const
 
 bool UrlPattern::matches(const Url& url) const {
   const auto matches = [&](UrlPatternComponent component, std::string_view text) {
-    return m_components[static_cast<std::size_t>(component)].matches(text);
+    return slot(component).matches(text);
   };
   using enum UrlPatternComponent;
   // The components that usually differ come first, and the port is written out only when

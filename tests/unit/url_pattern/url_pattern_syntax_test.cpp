@@ -187,6 +187,8 @@ TEST(Syntax, MatchesLiteralTextAndWildcards) {
       // Literal text is compared in the URL parser's encoding.
       {"https://x.example/a b", "https://x.example/a%20b", true, true},
       {"https://x.example/a b", "https://x.example/a b", true, true},
+      {"https://x.example/?a'b", "https://x.example/?a'b", true, true},
+      {"foo://x.example/?a'b", "foo://x.example/?a'b", true, true},
       // What the origin reading widens, and the standard does not.
       {"https://x.example/", "https://x.example/deep/path", true, false},
       {"https://x.example/", "https://x.example/", true, true},
