@@ -88,7 +88,7 @@ TEST(Ipv6, RefusesMalformed) {
   for (const char* input :
        {"", ":", ":1", "1:", "1:::2", "1::2::3", "1:2:3:4:5:6:7:8:9", "1:2:3:4:5:6:7", "12345::",
         "g::", "::1.2.3", "::1.2.3.4.5", "::1.2.3.256", "::01.2.3.4", "1:2:3:4:5:6:7:1.2.3.4",
-        "::1.2.3.4x", "::.1.2.3", "1.2.3.4", "::1 ", std::string("::\0", 3).c_str()}) {
+        "::1.2.3.4x", "::.1.2.3", "1.2.3.4", "::1 "}) {
     EXPECT_FALSE(parse_ipv6(input).has_value()) << printable(input);
   }
   // A NUL inside the text is an ordinary bad code point, not the end.
