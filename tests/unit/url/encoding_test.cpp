@@ -28,8 +28,9 @@ TEST(PercentEncoding, SetsHoldExactlyTheirCodePoints) {
   };
   for (const auto& [set, printable_members] : sets) {
     for (int byte = 0; byte < 256; ++byte) {
-      const bool expected = byte < 0x20 || byte > 0x7E ||
-                            printable_members.find(static_cast<char>(byte)) != std::string_view::npos;
+      const bool expected =
+          byte < 0x20 || byte > 0x7E ||
+          printable_members.find(static_cast<char>(byte)) != std::string_view::npos;
       EXPECT_EQ(in_encode_set(static_cast<unsigned char>(byte), set), expected)
           << "byte " << byte << " set " << static_cast<int>(set);
     }
@@ -44,8 +45,14 @@ TEST(PercentEncoding, EncodesWithUpperCaseHex) {
 
 TEST(PercentEncoding, DecodesOnlyWholeEscapes) {
   const std::pair<const char*, std::string> cases[] = {
-      {"%41%62", "Ab"}, {"%", "%"},       {"%4", "%4"},       {"%4g", "%4g"},
-      {"%%41", "%A"},   {"a%2", "a%2"},   {"%00", std::string(1, '\0')}, {"%fF", "\xFF"},
+      {"%41%62", "Ab"},
+      {"%", "%"},
+      {"%4", "%4"},
+      {"%4g", "%4g"},
+      {"%%41", "%A"},
+      {"a%2", "a%2"},
+      {"%00", std::string(1, '\0')},
+      {"%fF", "\xFF"},
   };
   for (const auto& [input, expected] : cases) {
     std::string out;
@@ -61,11 +68,11 @@ TEST(Utf8, ReplacesMaximalInvalidSubsequences) {
       {"\xC3\xA9", "\xC3\xA9"},
       {"\xF0\x9F\x92\xA9", "\xF0\x9F\x92\xA9"},
       {"\x80", R},
-      {"\xC0\xAF", R + R},              // overlong lead bytes are invalid on their own
-      {"\xE0\x80\x80", R + R + R},      // overlong three-byte form
-      {"\xED\xA0\x80", R + R + R},      // a surrogate
+      {"\xC0\xAF", R + R},                  // overlong lead bytes are invalid on their own
+      {"\xE0\x80\x80", R + R + R},          // overlong three-byte form
+      {"\xED\xA0\x80", R + R + R},          // a surrogate
       {"\xF4\x90\x80\x80", R + R + R + R},  // above U+10FFFF
-      {"\xE2\x82", R},                  // truncated: one replacement for the whole prefix
+      {"\xE2\x82", R},                      // truncated: one replacement for the whole prefix
       {"\xE2\x82x", R + "x"},
       {"\xF0\x9F\x92", R},
       {"\xF0\x9F\x92\xF0\x9F\x92\xA9", R + "\xF0\x9F\x92\xA9"},
@@ -86,7 +93,12 @@ TEST(InputCleanup, TrimsStripsAndRepairs) {
       {"  \x01http://h/\x1F ", "http://h/"},
       {"h\tt\nt\rp", "http"},
       {"\t \n", ""},
-      {"a\x0B" "b\x0C" "c", "a\x0B" "b\x0C" "c"},  // other controls inside stay
+      {"a\x0B"
+       "b\x0C"
+       "c",
+       "a\x0B"
+       "b\x0C"
+       "c"},  // other controls inside stay
       {"a\x7F", "a\x7F"},
       {std::string("\0a\0", 3), "a"},
       {"x\xE2\t\x82\xAC", "x\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // decode before stripping
