@@ -24,7 +24,8 @@ class Url {
 
   // Runs the basic URL parser on UTF-8 input (invalid bytes read as U+FFFD), with an
   // optional base URL. Never reads outside `input`, whatever it holds. Input longer than
-  // MAX_INPUT_LENGTH fails, so that every offset of the result fits in 32 bits.
+  // MAX_INPUT_LENGTH fails, and so does a result of 4 GiB or more, so that every offset of
+  // the result fits in 32 bits.
   static std::expected<Url, ParseError> parse(std::string_view input, const Url* base = nullptr);
 
   // The scheme without its ":", always lower case.

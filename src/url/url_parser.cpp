@@ -201,6 +201,8 @@ std::expected<Url, ParseError> UrlParser::run() {
     ++m_pointer;
   }
   finish();
+  // AD-HOC: offsets are 32-bit; only a chain of huge relative parses could outgrow them.
+  if (out().size() >= Url::NONE) return std::unexpected(ParseError::Failure);
   return std::move(m_url);
 }
 
