@@ -23,7 +23,8 @@ constexpr std::array<bool, 128> FORBIDDEN_HOST = build_forbidden_host();
 
 constexpr std::array<bool, 256> build_forbidden_domain() {
   std::array<bool, 256> table{};
-  for (std::size_t b = 0; b < 128; ++b) table[b] = FORBIDDEN_HOST[b] || b <= 0x1F || b == '%' || b == 0x7F;
+  for (std::size_t b = 0; b < 128; ++b)
+    table[b] = FORBIDDEN_HOST[b] || b <= 0x1F || b == '%' || b == 0x7F;
   return table;
 }
 
@@ -31,10 +32,9 @@ constexpr std::array<bool, 256> FORBIDDEN_DOMAIN = build_forbidden_domain();
 
 // Errors that UTS #46 reports but the standard's options switch off: CheckHyphens and
 // VerifyDnsLength are false. (ICU 72 has no option to skip these checks, only reports.)
-constexpr std::uint32_t IGNORED_ERRORS = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
-                                         UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
-                                         UIDNA_ERROR_LEADING_HYPHEN |
-                                         UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+constexpr std::uint32_t IGNORED_ERRORS =
+    UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
+    UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
 
 // One UTS #46 instance for the process; ICU's instance is immutable and safe to share
 // between threads.

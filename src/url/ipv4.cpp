@@ -58,7 +58,8 @@ bool ends_in_a_number(std::string_view domain) {
   // Every number form is made of digits, hex digits and "x": most domains end otherwise.
   if (last.empty()) return false;
   const char tail = last.back();
-  if (hex_digit_value(static_cast<unsigned char>(tail)) < 0 && tail != 'x' && tail != 'X') return false;
+  if (hex_digit_value(static_cast<unsigned char>(tail)) < 0 && tail != 'x' && tail != 'X')
+    return false;
   bool all_digits = true;
   for (char c : last) all_digits = all_digits && c >= '0' && c <= '9';
   return all_digits || parse_ipv4_number(last).has_value();

@@ -26,9 +26,9 @@ std::string serialise_components(const Url& url) {
 }
 
 bool same_components(const Url& a, const Url& b) {
-  return a.scheme() == b.scheme() && a.username() == b.username() &&
-         a.password() == b.password() && a.host() == b.host() && a.port() == b.port() &&
-         a.path() == b.path() && a.query() == b.query() && a.fragment() == b.fragment() &&
+  return a.scheme() == b.scheme() && a.username() == b.username() && a.password() == b.password() &&
+         a.host() == b.host() && a.port() == b.port() && a.path() == b.path() &&
+         a.query() == b.query() && a.fragment() == b.fragment() &&
          a.is_special() == b.is_special() && a.has_opaque_path() == b.has_opaque_path() &&
          a.origin() == b.origin();
 }
@@ -40,7 +40,8 @@ std::optional<std::string> check_parsed(const Url& url, std::string_view how) {
   }
   const auto again = Url::parse(url.href());
   if (!again) return described + " does not parse again";
-  if (again->href() != url.href()) return described + " parses again as \"" + again->to_string() + "\"";
+  if (again->href() != url.href())
+    return described + " parses again as \"" + again->to_string() + "\"";
   if (!same_components(url, *again)) return described + " parses again with other components";
   return std::nullopt;
 }
@@ -53,7 +54,8 @@ std::optional<std::string> find_round_trip_fault(std::string_view input, const U
   }
   if (base == nullptr) return std::nullopt;
   if (const auto url = Url::parse(input, base)) {
-    if (auto fault = check_parsed(*url, "against base \"" + base->to_string() + "\":")) return fault;
+    if (auto fault = check_parsed(*url, "against base \"" + base->to_string() + "\":"))
+      return fault;
   }
   return std::nullopt;
 }

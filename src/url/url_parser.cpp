@@ -50,8 +50,8 @@ enum class State {
 
 // Bytes at which the authority and host states stop collecting their buffer.
 enum Delimiter : std::uint8_t {
-  ENDS_AUTHORITY = 1 << 0,   // "/", "?", "#"
-  BACKSLASH = 1 << 1,        // ends the authority of special URLs only
+  ENDS_AUTHORITY = 1 << 0,  // "/", "?", "#"
+  BACKSLASH = 1 << 1,       // ends the authority of special URLs only
   AT_SIGN = 1 << 2,
   COLON = 1 << 3,
   BRACKET = 1 << 4,
@@ -73,9 +73,7 @@ bool is_ascii_alpha(int c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 
 bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
 
-char to_ascii_lower(int c) {
-  return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-}
+char to_ascii_lower(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); }
 
 bool equals_ignoring_case(std::string_view text, std::string_view lower) {
   if (text.size() != lower.size()) return false;
@@ -130,7 +128,9 @@ class UrlParser {
 
   std::string& out() { return m_url.m_href; }
   std::uint32_t out_size() const { return static_cast<std::uint32_t>(m_url.m_href.size()); }
-  std::string_view buffer() const { return m_input.substr(m_buffer_start, m_pointer - m_buffer_start); }
+  std::string_view buffer() const {
+    return m_input.substr(m_buffer_start, m_pointer - m_buffer_start);
+  }
   std::string_view remaining_from_pointer() const { return m_input.substr(m_pointer); }
   int next() const {
     const auto i = static_cast<std::size_t>(m_pointer) + 1;
@@ -201,6 +201,8 @@ std::expected<Url, ParseError> UrlParser::run() {
     ++m_pointer;
   }
   finish();
+  // AD-HOC: offsets are 32-bit; only a chain of huge relative parses could outgrow them.
+  if (out().size() >= Url::NONE) return std::unexpected(ParseError::Failure);
   return std::move(m_url);
 }
 
@@ -342,7 +344,8 @@ bool UrlParser::step(int c) {
       return true;
 
     case State::Authority:
-      c = skip_while([stop = AT_SIGN | end_of_authority()](int b) { return !(DELIMITERS[b] & stop); });
+      c = skip_while(
+          [stop = AT_SIGN | end_of_authority()](int b) { return !(DELIMITERS[b] & stop); });
       if (c == '@') {
         // Step 1: the buffer so far is credentials; a later "@" belongs to them too.
         if (m_at_sign_seen) append_userinfo("%40");
@@ -360,9 +363,8 @@ bool UrlParser::step(int c) {
       return true;
 
     case State::Host:
-      c = skip_while([stop = COLON | BRACKET | end_of_authority()](int b) {
-        return !(DELIMITERS[b] & stop);
-      });
+      c = skip_while(
+          [stop = COLON | BRACKET | end_of_authority()](int b) { return !(DELIMITERS[b] & stop); });
       if (c == ':' && !m_inside_brackets) {
         if (buffer().empty() || !parse_host(buffer())) return false;
         m_buffer_start = m_pointer + 1;
@@ -431,8 +433,8 @@ bool UrlParser::step(int c) {
         copy_base_authority();
         // Step 2.1.2: keep the base's drive letter unless the input names its own.
         const std::string_view base_path = base->path();
-        if (!starts_with_windows_drive_letter(remaining_from_pointer()) &&
-            base_path.size() >= 3 && is_normalized_windows_drive_letter(base_path.substr(1, 2)) &&
+        if (!starts_with_windows_drive_letter(remaining_from_pointer()) && base_path.size() >= 3 &&
+            is_normalized_windows_drive_letter(base_path.substr(1, 2)) &&
             (base_path.size() == 3 || base_path[3] == '/')) {
           out().append(base_path.substr(0, 3));
         }
@@ -656,8 +658,7 @@ void UrlParser::path_step(int c) {
   } else if (is_single_dot_segment(segment)) {
     out().resize(segment_start);
     if (!is_slash(c)) out().push_back('/');
-  } else if (m_is_file && segment_start == m_url.m_path_start &&
-             is_windows_drive_letter(segment)) {
+  } else if (m_is_file && segment_start == m_url.m_path_start && is_windows_drive_letter(segment)) {
     out()[segment_start + 2] = ':';
   }
   if (c == '?') {
