@@ -310,8 +310,8 @@ test("the signal glyph: a dot, three concentric arcs, the outer two open where t
     for (const r of [10, 15]) {
       const [left, right] = arcs.filter((arc) => arc.r === r);
       const cross = crossing(r);
-      assert.ok(angle(left.from) < angle(left.to) && angle(left.to) < cross, `${r}: left piece ends before the stroke`);
-      assert.ok(cross < angle(right.from) && angle(right.from) < angle(right.to), `${r}: right piece starts after it`);
+      assert.ok(angle(left.from) < angle(left.to) && angle(left.to) < cross, `${r}: left segment ends before the stroke`);
+      assert.ok(cross < angle(right.from) && angle(right.from) < angle(right.to), `${r}: right segment starts after it`);
       assert.ok(Math.abs(angle(left.from) + angle(right.to)) < 0.01, `${r}: the arc bows symmetrically upward`);
     }
   }
