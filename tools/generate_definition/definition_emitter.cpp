@@ -198,9 +198,9 @@ void emit_access(CppWriter& out, const ResolvedSource& access) {
   out.define("const std::span<const CommandScope> command_scopes = {};");
   std::vector<std::string> scopes;
   for (const auto& [module, scope] : access.global_scopes) {
-    scopes.push_back("{" + CppWriter::literal(module) + ", {" +
-                     json_array_factory(out, scope.allow) + ", " +
-                     json_array_factory(out, scope.deny) + "}}");
+    const std::string allow = json_array_factory(out, scope.allow);
+    const std::string deny = json_array_factory(out, scope.deny);
+    scopes.push_back("{" + CppWriter::literal(module) + ", {" + allow + ", " + deny + "}}");
   }
   out.define("const std::span<const GlobalScope> global_scopes = " +
              out.array("global_scope_list", "GlobalScope", scopes) + ";");
