@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include "manifest_names.h"
+
 namespace kelvorin::definition::generator {
 namespace {
 
@@ -24,10 +26,7 @@ TEST(CatalogueSource, TheDefinitionsCatalogueHasItsManifestsAndPermissions) {
     permissions += manifest.permissions.size();
     sets += manifest.default_set ? 1 : 0;
   }
-  EXPECT_EQ(names,
-            (std::vector<std::string>{"__app-acl__", "core", "core:app", "core:event", "core:image",
-                                      "core:menu", "core:path", "core:resources", "core:tray",
-                                      "core:webview", "core:window", "deep-link", "opener"}));
+  EXPECT_EQ(names, testing::MANIFEST_NAMES);
   EXPECT_EQ(permissions, 342u);
   EXPECT_EQ(sets, 12u);
 
