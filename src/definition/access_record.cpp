@@ -1,5 +1,7 @@
 #include "definition/access_record.h"
 
+#include <map>
+
 #include "definition/definition_failure.h"
 
 namespace kelvorin::definition {
@@ -37,30 +39,44 @@ std::vector<url::LabelPattern> label_patterns(data::Texts list, std::string_view
   return patterns;
 }
 
-shell::AccessEntry entry_of(const data::AccessEntry& entry) {
+// Parses origin patterns. The table repeats 13 texts over a hundred times each and a parse
+// costs microseconds, so each distinct text is parsed once (its first entry fails the
+// build when it does not parse) and every entry receives its own copy of the result.
+class OriginPatterns {
+ public:
+  url::UrlPattern compile(std::string_view text) {
+    auto it = m_parsed.find(text);
+    if (it == m_parsed.end()) {
+      auto pattern = url::UrlPattern::parse(text, url::UrlPattern::Reading::Origin);
+      if (!pattern) {
+        throw DefinitionFailure("Failed to parse the origin pattern \"" + std::string(text) + "\"",
+                                pattern.error().message);
+      }
+      it = m_parsed.emplace(text, std::move(*pattern)).first;
+    }
+    return it->second;
+  }
+
+ private:
+  std::map<std::string_view, url::UrlPattern> m_parsed;
+};
+
+shell::AccessEntry entry_of(const data::AccessEntry& entry, OriginPatterns& origins) {
   shell::AccessEntry out;
   // The window pattern is read before the origin, as its entry lists it first.
   out.windows = label_patterns(entry.windows, "window");
   out.webviews = label_patterns(entry.webviews, "webview");
-  if (!entry.builtin_pages) {
-    auto pattern = url::UrlPattern::parse(entry.origin, url::UrlPattern::Reading::Origin);
-    if (!pattern) {
-      throw DefinitionFailure(
-          "Failed to parse the origin pattern \"" + std::string(entry.origin) + "\"",
-          pattern.error().message);
-    }
-    out.origin = std::move(*pattern);
-  }
+  if (!entry.builtin_pages) out.origin = origins.compile(entry.origin);
   out.scope_id = entry.scope_id;
   return out;
 }
 
-shell::AccessTable table_of(std::span<const data::AccessKey> keys) {
+shell::AccessTable table_of(std::span<const data::AccessKey> keys, OriginPatterns& origins) {
   shell::AccessTable table;
   for (const auto& key : keys) {
     std::vector<shell::AccessEntry> entries;
     entries.reserve(key.entries.size());
-    for (const auto& entry : key.entries) entries.push_back(entry_of(entry));
+    for (const auto& entry : key.entries) entries.push_back(entry_of(entry, origins));
     table.emplace_hint(table.end(), std::string(key.key), std::move(entries));
   }
   return table;
@@ -105,8 +121,9 @@ shell::ResolvedAccess build_resolved_access(bool has_app_manifest,
                                             std::span<const data::CommandScope> command_scopes,
                                             std::span<const data::GlobalScope> global_scopes) {
   shell::ResolvedAccess access;
-  access.allowed = table_of(allowed);
-  access.denied = table_of(denied);
+  OriginPatterns origins;
+  access.allowed = table_of(allowed, origins);
+  access.denied = table_of(denied, origins);
   for (const auto& scope : command_scopes)
     access.command_scopes.emplace(scope.id, scope_of(scope.scope));
   for (const auto& scope : global_scopes) {
