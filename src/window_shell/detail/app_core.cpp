@@ -113,6 +113,9 @@ std::expected<Window, Error> AppCore::build_window(WindowSettings settings) {
   return call_on_ui<std::expected<Window, Error>>(
       [this, &settings]() -> std::expected<Window, Error> {
         if (settings.label.empty()) return std::unexpected(Error("a window needs a label"));
+        if (settings.file_drop_enabled) {
+          return std::unexpected(Error("taking dropped files is not supported on this platform"));
+        }
         auto start_url = builtin_url(settings.start_page.empty() ? "index.html" : settings.start_page);
         if (!start_url) {
           return std::unexpected(

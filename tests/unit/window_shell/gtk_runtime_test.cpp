@@ -153,7 +153,6 @@ WindowSettings settings_for(std::string start_page) {
   settings.min_inner_size = LogicalSize{320, 240};
   settings.centered = true;
   settings.background_color = Color{0xfa, 0xfb, 0xfc, 0xff};
-  settings.file_drop_enabled = false;
   return settings;
 }
 

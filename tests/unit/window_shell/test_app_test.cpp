@@ -180,6 +180,17 @@ TEST(TestAppSequence, PluginsAreFoundByNameAndType) {
   EXPECT_EQ(app.handle().plugin<JournalPlugin>()->name(), "a");
 }
 
+TEST(TestAppSequence, PostedRunEventsArriveOnTheUiQueue) {
+  auto journal = std::make_shared<Journal>();
+  TestApp app(journal_builder(journal));
+  app.start(journal_handler(journal));
+  journal->clear();
+  std::thread([handle = app.handle()] { handle.post_run_event(run_event::Reopen{true}); }).join();
+  EXPECT_TRUE(journal->empty());
+  app.run_until_idle();
+  EXPECT_EQ(*journal, (Journal{"a.Reopen", "b.Reopen", "handler.Reopen"}));
+}
+
 TEST(TestAppSequence, ExitRequestsRunOnTheUiQueue) {
   auto journal = std::make_shared<Journal>();
   TestApp app(journal_builder(journal));
@@ -323,6 +334,9 @@ TEST(TestAppWindows, RefusesBadSettings) {
   WindowSettings remote = main_settings();
   remote.start_page = "https://example.com/";
   EXPECT_FALSE(build_window(app.handle(), remote).has_value());
+  WindowSettings file_drop = main_settings();
+  file_drop.file_drop_enabled = true;
+  EXPECT_FALSE(build_window(app.handle(), file_drop).has_value());
   app.fail("build", "main", Error("no display"));
   auto refused = build_window(app.handle(), main_settings());
   ASSERT_FALSE(refused.has_value());
