@@ -1,5 +1,6 @@
 // The floor: a bare GTK 3 window with one WebKitGTK web view that loads the page with
 // webkit_web_view_load_html. Prints LOADED on the first load-finished and keeps running.
+// With --sandbox, the web process runs in WebKit's sandbox, as the shell's does.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -11,6 +12,9 @@
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
+  if (argc > 1 && std::string(argv[1]) == "--sandbox") {
+    webkit_web_context_set_sandbox_enabled(webkit_web_context_get_default(), TRUE);
+  }
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
   GtkWidget* view = webkit_web_view_new();
