@@ -18,15 +18,19 @@ class MapProvider final : public PageProvider {
     if (found == m_files.end()) return std::nullopt;
     return found->second;
   }
-  void iterate(const std::function<void(std::string_view, std::span<const unsigned char>)>&)
-      const override {}
+  void iterate(
+      const std::function<void(std::string_view, std::span<const unsigned char>)>&) const override {
+  }
   std::vector<ScriptHash> script_hashes(std::string_view) const override { return {}; }
 
  private:
   std::map<std::string, std::string, std::less<>> m_files{
-      {"/splash.html", std::string(1704, 'x')},   {"/splash-windows.html", std::string(4609, 'x')},
-      {"/offline.html", std::string(5753, 'x')},  {"/offline-windows.html", std::string(8537, 'x')},
-      {"/shell-chrome.js", std::string(5086, 'x')}, {"/splash-icon.png", std::string(4786, 'x')},
+      {"/splash.html", std::string(1704, 'x')},
+      {"/splash-windows.html", std::string(4609, 'x')},
+      {"/offline.html", std::string(5753, 'x')},
+      {"/offline-windows.html", std::string(8537, 'x')},
+      {"/shell-chrome.js", std::string(5086, 'x')},
+      {"/splash-icon.png", std::string(4786, 'x')},
       {"/index.html", std::string(245, 'x')},
   };
 };

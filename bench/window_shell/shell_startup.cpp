@@ -18,8 +18,9 @@ class OnePageProvider final : public PageProvider {
     if (key != "/splash.html") return std::nullopt;
     return std::string(kelvorin::bench::BENCH_PAGE);
   }
-  void iterate(const std::function<void(std::string_view, std::span<const unsigned char>)>&)
-      const override {}
+  void iterate(
+      const std::function<void(std::string_view, std::span<const unsigned char>)>&) const override {
+  }
   std::vector<ScriptHash> script_hashes(std::string_view) const override { return {}; }
 };
 

@@ -52,8 +52,7 @@ void AppHandle::dispatch_to_ui(std::function<void()> task) const {
 }
 
 void AppHandle::post_run_event(RunEvent event) const {
-  m_core->runtime().post(
-      [core = m_core, event = std::move(event)] { core->deliver(event); });
+  m_core->runtime().post([core = m_core, event = std::move(event)] { core->deliver(event); });
 }
 
 bool AppHandle::is_ui_thread() const { return m_core->runtime().is_ui_thread(); }

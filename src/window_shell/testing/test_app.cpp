@@ -146,8 +146,7 @@ NewWindowAnswer TestApp::new_window_requested(std::string_view label, std::strin
 }
 
 std::optional<TestApp::CommandAnswer> TestApp::call_command(std::string_view label,
-                                                            std::string name,
-                                                            nlohmann::json args) {
+                                                            std::string name, nlohmann::json args) {
   struct Slot {
     std::mutex mutex;
     std::optional<CommandAnswer> answer;

@@ -3,15 +3,14 @@
 // the page-load hook sees.
 
 #include <gdk/gdk.h>
-#include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <atomic>
 #include <chrono>
 #include <mutex>
-#include <thread>
-
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "map_page_provider.h"
 #include "window_shell/builder.h"
@@ -29,8 +28,9 @@ std::shared_ptr<const PageProvider> test_pages() {
       {"/index.html", PLACEHOLDER},
       {"/offline.html", OFFLINE},
       {"/splash.html", "<!doctype html><title>splash</title><p>splash</p>"},
-      {"/utf8.html", "<!doctype html><p id=p>caf\xC3\xA9 \xFF</p><script>location.replace("
-                     "'/report?' + document.characterSet + ',' + p.textContent)</script>"},
+      {"/utf8.html",
+       "<!doctype html><p id=p>caf\xC3\xA9 \xFF</p><script>location.replace("
+       "'/report?' + document.characterSet + ',' + p.textContent)</script>"},
       {"/fetch.html", R"html(<!doctype html><script>
         const paths = ['/', '/missing.html', '/offline', '/offline/', '/offline.html', '/caf%C3%A9'];
         Promise.all(paths.map(p => fetch(p).then(r => r.text().then(
@@ -48,8 +48,9 @@ std::shared_ptr<const PageProvider> test_pages() {
           addEventListener('message', e => location.replace(
               '/report?top=' + top_saw + '&frame=' + e.data));
         </script><iframe src="frame.html"></iframe>)html"},
-      {"/frame.html", "<!doctype html><script>parent.postMessage(String(window.__test_init__), "
-                      "'*')</script>"},
+      {"/frame.html",
+       "<!doctype html><script>parent.postMessage(String(window.__test_init__), "
+       "'*')</script>"},
   });
 }
 
@@ -66,8 +67,8 @@ AppDefinition definition() {
 // Runs the GLib main loop until `done` holds or 20 s have passed.
 bool pump_until(const std::function<bool()>& done) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  const guint tick = g_timeout_add(10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; },
-                                   nullptr);
+  const guint tick = g_timeout_add(
+      10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
   while (!done() && std::chrono::steady_clock::now() < end) g_main_context_iteration(nullptr, TRUE);
   g_source_remove(tick);
   return done();

@@ -73,9 +73,9 @@ TEST(TestAppSequence, PluginsStartInOrderAndSeeEveryEventBeforeTheHandler) {
   app.start(journal_handler(journal));
   app.send(run_event::Opened{{*url::Url::parse("kelvorin://auth/callback?code=1")}});
   app.send(run_event::Reopen{});
-  EXPECT_EQ(*journal, (Journal{"a.start", "b.start", "setup", "a.Ready", "b.Ready",
-                               "handler.Ready", "a.Opened", "b.Opened", "handler.Opened",
-                               "a.Reopen", "b.Reopen", "handler.Reopen"}));
+  EXPECT_EQ(*journal, (Journal{"a.start", "b.start", "setup", "a.Ready", "b.Ready", "handler.Ready",
+                               "a.Opened", "b.Opened", "handler.Opened", "a.Reopen", "b.Reopen",
+                               "handler.Reopen"}));
 }
 
 TEST(TestAppSequence, SetupRunsOnce) {
@@ -438,8 +438,9 @@ TEST(TestAppWindows, PageLoadsReachTheHookWithTheWebView) {
   std::vector<std::pair<std::string, std::string>> loads;
   Builder builder;
   builder.on_page_load([&](const WebView& webview, const PageLoadEvent& event) {
-    loads.emplace_back(webview.label() + (event.kind == PageLoadKind::Started ? " started" : " finished"),
-                       std::string(event.url.href()));
+    loads.emplace_back(
+        webview.label() + (event.kind == PageLoadKind::Started ? " started" : " finished"),
+        std::string(event.url.href()));
     EXPECT_TRUE(webview.window().has_value());
   });
   TestApp app(std::move(builder));
