@@ -51,7 +51,7 @@ int main() {
           kelvorin::bench::report_loaded();
         }
       });
-  auto app = std::move(builder).build(std::move(definition));
+  auto app = builder.build(std::move(definition));
   if (!app) return 1;
-  std::move(*app).run({});
+  app->run({});
 }

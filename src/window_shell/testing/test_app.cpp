@@ -45,7 +45,7 @@ TestApp::TestApp(Builder builder, AppDefinition definition) {
 }
 
 std::expected<TestApp, Error> TestApp::try_build(Builder builder, AppDefinition definition) {
-  auto app = std::move(builder).build(std::move(definition));
+  auto app = builder.build(std::move(definition));
   if (!app) return std::unexpected(app.error());
   AppHandle handle = app->handle();
   auto* runtime = dynamic_cast<TestRuntime*>(&handle.core().runtime());

@@ -105,7 +105,7 @@ class GtkRuntimeTest : public ::testing::Test {
     builder.on_page_load([this](const WebView& view, const PageLoadEvent& event) {
       m_loads.push_back({view.label(), event.kind, std::string(event.url.href())});
     });
-    auto app = std::move(builder).build(definition());
+    auto app = builder.build(definition());
     EXPECT_TRUE(app.has_value()) << app.error().message;
     m_app.emplace(std::move(*app));
     m_app->handle().core().loop_ready();
@@ -356,9 +356,9 @@ TEST(GtkRuntimeDeathTest, RunEndsWithTheStatusAskedFor) {
             .on_page_load([](const WebView& view, const PageLoadEvent& event) {
               if (event.kind == PageLoadKind::Finished) view.app().exit(5);
             });
-        auto app = std::move(builder).build(definition());
+        auto app = builder.build(definition());
         std::FILE* out = std::fopen(journal.c_str(), "w");
-        std::move(*app).run([out](const AppHandle&, const RunEvent& event) {
+        app->run([out](const AppHandle&, const RunEvent& event) {
           if (std::holds_alternative<run_event::WindowEvent>(event)) return;
           std::fprintf(out, "%s;", std::string(run_event_name(event)).c_str());
           std::fflush(out);
@@ -378,7 +378,7 @@ TEST(GtkRuntimeDeathTest, FailedSetupEndsWith101) {
         builder.setup([](const AppHandle&) -> std::expected<void, Error> {
           return std::unexpected(Error("no menu"));
         });
-        std::move(*std::move(builder).build(definition())).run({});
+        std::move(*builder.build(definition())).run({});
       },
       ::testing::ExitedWithCode(101), "^Failed to setup app: no menu\n$");
 }

@@ -130,7 +130,7 @@ TEST(TestAppSequenceDeathTest, FailedSetupEndsTheProcessWith101) {
   EXPECT_EXIT(
       {
         auto app = failing_setup().build(testing::test_definition());
-        std::move(*app).run([](const AppHandle&, const RunEvent&) { std::fputs("ready", stderr); });
+        app->run([](const AppHandle&, const RunEvent&) { std::fputs("ready", stderr); });
       },
       ::testing::ExitedWithCode(101), "^Failed to setup app: window refused\n$");
 }
@@ -144,8 +144,8 @@ TEST(TestAppSequenceDeathTest, RunEndsWithTheStatusAskedForAfterExitEvents) {
           app.exit(7);
           return {};
         });
-        auto app = std::move(builder).build(testing::test_definition());
-        std::move(*app).run([](const AppHandle&, const RunEvent& event) {
+        auto app = builder.build(testing::test_definition());
+        app->run([](const AppHandle&, const RunEvent& event) {
           std::fprintf(stderr, "%s;", std::string(run_event_name(event)).c_str());
         });
       },
