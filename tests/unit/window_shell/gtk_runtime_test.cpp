@@ -145,6 +145,13 @@ class GtkRuntimeTest : public ::testing::Test {
   std::vector<Load> m_loads;
 };
 
+GtkWidget* first_toplevel() {
+  GList* toplevels = gtk_window_list_toplevels();
+  GtkWidget* toplevel = toplevels != nullptr ? GTK_WIDGET(toplevels->data) : nullptr;
+  g_list_free(toplevels);
+  return toplevel;
+}
+
 WindowSettings settings_for(std::string start_page) {
   WindowSettings settings;
   settings.label = "main";
@@ -173,6 +180,31 @@ TEST_F(GtkRuntimeTest, WindowOpensOnABuiltinPageAndReportsItsLoad) {
   ASSERT_EQ(g_list_length(icons), 1u);
   EXPECT_EQ(gdk_pixbuf_get_width(GDK_PIXBUF(icons->data)), 2);
   g_list_free(icons);
+}
+
+TEST_F(GtkRuntimeTest, WindowIsCentredKeepsItsMinimumAndReportsResizes) {
+  std::vector<LogicalSize> resizes;
+  start();
+  m_app->handle().core().set_run_event_handler([&](const AppHandle&, const RunEvent& event) {
+    auto* window_event = std::get_if<run_event::WindowEvent>(&event);
+    if (window_event && window_event->kind == run_event::WindowEventKind::Resized) {
+      resizes.push_back(window_event->size);
+    }
+  });
+  Window window = open(settings_for("splash.html"));
+  ASSERT_TRUE(pump_until([] { return gtk_widget_get_mapped(first_toplevel()); }));
+  int x = 0;
+  int y = 0;
+  gtk_window_get_position(GTK_WINDOW(first_toplevel()), &x, &y);
+  EXPECT_EQ(x, (1440 - 640) / 2);
+  EXPECT_EQ(y, (900 - 480) / 2);
+
+  gtk_window_resize(GTK_WINDOW(first_toplevel()), 100, 100);
+  // Any earlier resize may come first; the last one stops at the minimum.
+  EXPECT_TRUE(pump_until([&] {
+    return !resizes.empty() && resizes.back() == LogicalSize{320, 240};
+  }));
+  EXPECT_EQ(window.inner_size(), (LogicalSize{320, 240}));
 }
 
 TEST_F(GtkRuntimeTest, BuiltinFilesAnswerWithTheirFallbacks) {
@@ -216,13 +248,6 @@ TEST_F(GtkRuntimeTest, NavigationHandlerCanRefuseAndThePageStays) {
   ASSERT_TRUE(window.eval("location.replace('/report?' + location.pathname)").has_value());
   EXPECT_EQ(wait_report(), "/nav.html");
   for (const Load& load : m_loads) EXPECT_EQ(load.url.find("forbidden"), std::string::npos);
-}
-
-GtkWidget* first_toplevel() {
-  GList* toplevels = gtk_window_list_toplevels();
-  GtkWidget* toplevel = toplevels != nullptr ? GTK_WIDGET(toplevels->data) : nullptr;
-  g_list_free(toplevels);
-  return toplevel;
 }
 
 // A primary-button click handed to GTK as the X server would hand it, so that the page
