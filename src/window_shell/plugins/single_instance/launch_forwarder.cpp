@@ -1,0 +1,51 @@
+#include "window_shell/plugins/single_instance/launch_forwarder.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+#include "window_shell/plugins/single_instance/launch_message.h"
+#include "window_shell/plugins/single_instance/unique_fd.h"
+
+namespace kelvorin::shell {
+namespace {
+
+// Connects without blocking: a listener that has stopped accepting must not hold this
+// launch past its deadline.
+bool connect_before(int fd, const std::string& socket_path, Deadline deadline) {
+  auto address = unix_address(socket_path);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    return true;
+  }
+  if (errno != EINPROGRESS && errno != EINTR) return false;
+  if (wait_for(fd, POLLOUT, deadline) != IoResult::Done) return false;
+  int error = 0;
+  socklen_t size = sizeof error;
+  return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+}
+
+}  // namespace
+
+ForwardResult forward_launch(const std::string& socket_path, std::string_view message,
+                             Deadline deadline) {
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!fd.valid() || !connect_before(fd.get(), socket_path, deadline)) {
+    return ForwardResult::NoListener;
+  }
+  // Arguments can carry sign-in codes; another user's socket in our place gets none.
+  auto listener = peer_uid(fd.get());
+  if (!listener || *listener != ::geteuid()) return ForwardResult::NoListener;
+
+  if (write_all(fd.get(), message, deadline) != IoResult::Done) return ForwardResult::Broken;
+  std::array<char, LAUNCH_ACK.size()> ack{};
+  if (read_exact(fd.get(), ack, deadline) != IoResult::Done ||
+      std::string_view(ack.data(), ack.size()) != LAUNCH_ACK) {
+    return ForwardResult::Broken;
+  }
+  return ForwardResult::Delivered;
+}
+
+}  // namespace kelvorin::shell

@@ -1,0 +1,117 @@
+#include "window_shell/plugins/single_instance/launch_message.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvorin::shell {
+namespace {
+
+std::string u32(std::uint32_t value) {
+  std::string out;
+  for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xFF);
+  return out;
+}
+
+std::string header(std::uint32_t body_length, std::string_view magic = MESSAGE_MAGIC,
+                   std::uint32_t version = MESSAGE_VERSION) {
+  return std::string(magic) + u32(version) + u32(body_length);
+}
+
+std::string text(std::string_view bytes) {
+  return u32(static_cast<std::uint32_t>(bytes.size())) + std::string(bytes);
+}
+
+TEST(LaunchMessage, RoundTripsArgumentsInOrderAndWorkingDirectory) {
+  Launch launch{{"/usr/bin/kelvorin", "", "kelvorin://auth/callback?code=1", "a b\nc"},
+                "/home/someone/folder with space"};
+  auto message = encode_launch(launch);
+  ASSERT_TRUE(message);
+  auto length = decode_header(std::string_view(*message).substr(0, MESSAGE_HEADER_BYTES));
+  ASSERT_TRUE(length);
+  EXPECT_EQ(*length, message->size() - MESSAGE_HEADER_BYTES);
+  EXPECT_EQ(decode_body(std::string_view(*message).substr(MESSAGE_HEADER_BYTES)), launch);
+}
+
+TEST(LaunchMessage, RoundTripsAnEmptyLaunch) {
+  auto message = encode_launch(Launch{});
+  ASSERT_TRUE(message);
+  EXPECT_EQ(decode_body(std::string_view(*message).substr(MESSAGE_HEADER_BYTES)), Launch{});
+}
+
+TEST(LaunchMessage, EncodesUpToTheLimitAndNoFurther) {
+  // Header, count, one argument's length and the working directory's length.
+  std::size_t overhead = MESSAGE_HEADER_BYTES + 4 + 4 + 4;
+  Launch fits{{std::string(MAX_MESSAGE_BYTES - overhead, 'a')}, ""};
+  auto message = encode_launch(fits);
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->size(), MAX_MESSAGE_BYTES);
+  EXPECT_TRUE(decode_header(std::string_view(*message).substr(0, MESSAGE_HEADER_BYTES)));
+
+  Launch too_large{{std::string(MAX_MESSAGE_BYTES - overhead, 'a')}, "/"};
+  EXPECT_EQ(encode_launch(too_large).error(), LaunchMessageError::TooLarge);
+}
+
+TEST(LaunchMessage, RepairsInvalidUtf8InArgumentsAndWorkingDirectory) {
+  std::string body = u32(2) + text("kelvorin") + text("a\xFFz") + text("/tmp/\xC3");
+  auto launch = decode_body(body);
+  ASSERT_TRUE(launch);
+  EXPECT_EQ(launch->args, (std::vector<std::string>{"kelvorin", "a\xEF\xBF\xBDz"}));
+  EXPECT_EQ(launch->cwd, "/tmp/\xEF\xBF\xBD");
+}
+
+// Hostile bytes for one reader, and the error they must give.
+struct MessageCase {
+  const char* name;
+  std::string bytes;
+  LaunchMessageError error;
+};
+
+void PrintTo(const MessageCase& value, std::ostream* out) { *out << value.name; }
+
+class BadHeader : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(BadHeader, IsRefused) {
+  EXPECT_EQ(decode_header(GetParam().bytes).error(), GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadHeader,
+    ::testing::Values(
+        MessageCase{"short", header(8).substr(0, 11), LaunchMessageError::Truncated},
+        MessageCase{"long", header(8) + "x", LaunchMessageError::Truncated},
+        MessageCase{"wrong_magic", header(8, "KVSX"), LaunchMessageError::BadMagic},
+        MessageCase{"http_request", "GET / HTTP/1", LaunchMessageError::BadMagic},
+        MessageCase{"version_zero", header(8, MESSAGE_MAGIC, 0), LaunchMessageError::BadVersion},
+        MessageCase{"version_two", header(8, MESSAGE_MAGIC, 2), LaunchMessageError::BadVersion},
+        MessageCase{
+            "one_byte_over_limit",
+            header(static_cast<std::uint32_t>(MAX_MESSAGE_BYTES - MESSAGE_HEADER_BYTES + 1)),
+            LaunchMessageError::TooLarge},
+        MessageCase{"largest_length", header(0xFFFFFFFF), LaunchMessageError::TooLarge}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class BadBody : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(BadBody, IsRefused) { EXPECT_EQ(decode_body(GetParam().bytes).error(), GetParam().error); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadBody,
+    ::testing::Values(
+        MessageCase{"empty", "", LaunchMessageError::Truncated},
+        MessageCase{"count_only", u32(0), LaunchMessageError::Truncated},
+        MessageCase{"count_larger_than_body", u32(0xFFFFFFFF) + text("") + text(""),
+                    LaunchMessageError::Truncated},
+        MessageCase{"argument_past_end", u32(1) + u32(100) + "abc", LaunchMessageError::Truncated},
+        MessageCase{"argument_length_cut", u32(1) + std::string("\x01\x00", 2),
+                    LaunchMessageError::Truncated},
+        MessageCase{"missing_working_directory", u32(1) + text("a"), LaunchMessageError::Truncated},
+        MessageCase{"working_directory_past_end", u32(0) + u32(5) + "/tmp",
+                    LaunchMessageError::Truncated},
+        MessageCase{"one_byte_left_over", u32(0) + text("/") + "x", LaunchMessageError::Trailing},
+        MessageCase{"second_message_appended", u32(0) + text("/") + u32(0) + text("/"),
+                    LaunchMessageError::Trailing},
+        MessageCase{"over_limit", std::string(MAX_MESSAGE_BYTES, '\0'),
+                    LaunchMessageError::TooLarge}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace kelvorin::shell

@@ -1,0 +1,198 @@
+// The core within one process: two acquires in one process take separate locks, so the
+// second one meets the first as a later launch would.
+
+#include "window_shell/plugins/single_instance/single_instance.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "test_support.h"
+#include "window_shell/plugins/single_instance/launch_message.h"
+#include "window_shell/plugins/single_instance/socket_io.h"
+#include "window_shell/plugins/single_instance/unique_fd.h"
+
+namespace kelvorin::shell {
+namespace {
+
+using testing::wait_until;
+
+// Collects what the callback receives, and can hold the callback until released.
+class Recorder {
+ public:
+  std::function<void(Launch)> callback() {
+    return [this](Launch launch) {
+      std::unique_lock lock(m_mutex);
+      ++m_running;
+      m_most_running = std::max(m_most_running, m_running);
+      m_received.push_back(std::move(launch));
+      m_changed.notify_all();
+      m_changed.wait(lock, [this] { return !m_holding; });
+      --m_running;
+    };
+  }
+  void hold() {
+    std::lock_guard lock(m_mutex);
+    m_holding = true;
+  }
+  void release() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_holding = false;
+    }
+    m_changed.notify_all();
+  }
+  std::vector<Launch> received() {
+    std::lock_guard lock(m_mutex);
+    return m_received;
+  }
+  int most_running() {
+    std::lock_guard lock(m_mutex);
+    return m_most_running;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_holding = false;
+  int m_running = 0;
+  int m_most_running = 0;
+  std::vector<Launch> m_received;
+};
+
+using Instance = std::unique_ptr<SingleInstance>;
+
+class SingleInstanceInProcess : public testing::RuntimeDirTest {
+ protected:
+  Instance primary(std::function<void(Launch)> on_launch, const Launch& launch = {}) {
+    auto acquired = SingleInstance::acquire("app", launch, std::move(on_launch));
+    EXPECT_TRUE(acquired) << acquired.error().message;
+    if (!acquired || !std::holds_alternative<Instance>(*acquired)) return nullptr;
+    return std::move(std::get<Instance>(*acquired));
+  }
+
+  bool forwards(const Launch& launch) {
+    auto acquired = SingleInstance::acquire("app", launch, [](Launch) {});
+    EXPECT_TRUE(acquired) << acquired.error().message;
+    return acquired && std::holds_alternative<Forwarded>(*acquired);
+  }
+};
+
+TEST_F(SingleInstanceInProcess, ListensBeforeAcquireReturns) {
+  auto instance = primary([](Launch) {});
+  ASSERT_TRUE(instance);
+  struct stat info {};
+  ASSERT_EQ(::lstat(instance->socket_path().c_str(), &info), 0);
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(SingleInstanceInProcess, CallsTheCallbackOneLaunchAtATimeInOrder) {
+  Recorder recorder;
+  recorder.hold();
+  auto instance = primary(recorder.callback(), Launch{{"/bin/first"}, "/"});
+  ASSERT_TRUE(instance);
+
+  // The callback is held inside the first launch, yet later launches are taken at once:
+  // a later launch never waits for what the callback does.
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(forwards(Launch{{"/bin/app", std::to_string(i)}, m_work_dir}));
+  }
+  ASSERT_TRUE(wait_until([&] { return recorder.received().size() == 1; }));
+  recorder.release();
+  ASSERT_TRUE(wait_until([&] { return recorder.received().size() == 3; }));
+
+  auto received = recorder.received();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(received[i], (Launch{{"/bin/app", std::to_string(i)}, m_work_dir}));
+  }
+  EXPECT_EQ(recorder.most_running(), 1);
+}
+
+TEST_F(SingleInstanceInProcess, GivesUpTheSocketWhenDestroyed) {
+  auto instance = primary([](Launch) {});
+  ASSERT_TRUE(instance);
+  std::string socket = instance->socket_path();
+  instance.reset();
+  EXPECT_NE(::access(socket.c_str(), F_OK), 0);
+  EXPECT_TRUE(primary([](Launch) {}));
+}
+
+TEST_F(SingleInstanceInProcess, AFailingCallbackEndsTheReceiverAndLaterLaunchesStartAnew) {
+  bool called_again = false;
+  auto instance = primary([&](Launch launch) {
+    if (launch.args.at(0) == "fail") throw std::runtime_error("last deep link lock");
+    called_again = true;
+  });
+  ASSERT_TRUE(instance);
+
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(forwards(Launch{{"fail"}, "/"}));
+  ASSERT_TRUE(wait_until([&] { return ::access(instance->socket_path().c_str(), F_OK) != 0; }));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "last deep link lock\n");
+
+  // A later launch neither hangs nor reaches the failed receiver: it starts on its own.
+  Recorder recorder;
+  auto successor = primary(recorder.callback());
+  ASSERT_TRUE(successor);
+  ASSERT_TRUE(forwards(Launch{{"after"}, "/"}));
+  ASSERT_TRUE(wait_until([&] { return recorder.received().size() == 1; }));
+  EXPECT_FALSE(called_again);
+
+  // The failed instance's end leaves its successor's socket alone.
+  instance.reset();
+  EXPECT_TRUE(forwards(Launch{{"still"}, "/"}));
+}
+
+TEST_F(SingleInstanceInProcess, AStalledPeerHoldsBackLaterLaunchesOnlyUntilItsTimeout) {
+  SingleInstanceOptions options;
+  options.receive_timeout = std::chrono::milliseconds(300);
+  Recorder recorder;
+  auto acquired = SingleInstance::acquire("app", {}, recorder.callback(), options);
+  ASSERT_TRUE(acquired && std::holds_alternative<Instance>(*acquired));
+
+  // Connections are accepted in the order they were queued, so this one is taken first
+  // and then sends nothing after the start of its header.
+  UniqueFd stalled(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  auto address = unix_address(std::get<Instance>(*acquired)->socket_path());
+  ASSERT_EQ(::connect(stalled.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address),
+            0);
+  ASSERT_EQ(::send(stalled.get(), "KVS", 3, MSG_NOSIGNAL), 3);
+
+  ASSERT_TRUE(forwards(Launch{{"later"}, "/"}));
+  ASSERT_TRUE(wait_until([&] { return recorder.received().size() == 1; }));
+  char byte = 0;
+  EXPECT_EQ(::recv(stalled.get(), &byte, 1, 0), 0) << "the stalled connection should be closed";
+}
+
+TEST_F(SingleInstanceInProcess, RefusesALaunchTooLargeToSend) {
+  Launch launch{{std::string(MAX_MESSAGE_BYTES, 'a')}, "/"};
+  auto acquired = SingleInstance::acquire("app", launch, [](Launch) {});
+  ASSERT_FALSE(acquired);
+  EXPECT_EQ(acquired.error().code, SingleInstanceError::Code::LaunchTooLarge);
+}
+
+TEST_F(SingleInstanceInProcess, UsesThePrivateFolderWithoutARuntimeDirectory) {
+  ::unsetenv("XDG_RUNTIME_DIR");
+  SingleInstanceOptions options;
+  options.fallback_parent = m_work_dir;
+  Recorder recorder;
+  auto first = SingleInstance::acquire("app", {}, recorder.callback(), options);
+  ASSERT_TRUE(first) << first.error().message;
+  ASSERT_TRUE(std::holds_alternative<Instance>(*first));
+  EXPECT_EQ(std::get<Instance>(*first)->socket_path(),
+            m_work_dir + "/app-" + std::to_string(::geteuid()) + "/app.sock");
+
+  auto second = SingleInstance::acquire(
+      "app", Launch{{"x"}, "/"}, [](Launch) {}, options);
+  ASSERT_TRUE(second) << second.error().message;
+  EXPECT_TRUE(std::holds_alternative<Forwarded>(*second));
+  ASSERT_TRUE(wait_until([&] { return recorder.received().size() == 1; }));
+}
+
+}  // namespace
+}  // namespace kelvorin::shell
