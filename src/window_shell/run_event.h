@@ -48,7 +48,7 @@ enum class WindowEventKind {
 };
 
 struct WindowEvent {
-  std::string label;
+  std::string label{};
   WindowEventKind kind = WindowEventKind::Resized;
   LogicalSize size{};
   LogicalPosition position{};

@@ -137,6 +137,11 @@ std::expected<Window, Error> AppCore::build_window(WindowSettings settings) {
       });
 }
 
+bool AppCore::register_window(const std::string& label, std::shared_ptr<WindowBackend> backend) {
+  std::lock_guard lock(m_window_mutex);
+  return m_windows.try_emplace(label, std::move(backend)).second;
+}
+
 std::optional<Window> AppCore::window(std::string_view label) const {
   std::lock_guard lock(m_window_mutex);
   auto found = m_windows.find(label);
