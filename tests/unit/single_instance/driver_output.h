@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelvorin::shell::testing {
 
@@ -32,6 +33,13 @@ inline std::string decode_hex_word(std::string_view word) {
     bytes += static_cast<char>(std::stoi(std::string(word.substr(i, 2)), nullptr, 16));
   }
   return bytes;
+}
+
+// The line of a launch received: "launch", its working directory and its arguments.
+inline void print_launch(std::string_view cwd, const std::vector<std::string>& args) {
+  std::string line = "launch " + hex_word(cwd);
+  for (const auto& arg : args) line += " " + hex_word(arg);
+  print_line(std::move(line));
 }
 
 }  // namespace kelvorin::shell::testing

@@ -22,7 +22,6 @@
 #include "window_shell/testing/test_app.h"
 
 namespace shell = kelvorin::shell;
-using kelvorin::shell::testing::hex_word;
 using kelvorin::shell::testing::print_line;
 
 int main(int argc, char** argv) {
@@ -45,12 +44,8 @@ int main(int argc, char** argv) {
   shell::Builder builder;
   builder
       .plugin(std::make_unique<shell::SingleInstancePlugin>(
-          args,
-          [](const shell::AppHandle&, std::vector<std::string> launch_args, std::string cwd) {
-            std::string line = "launch " + hex_word(cwd);
-            for (const auto& arg : launch_args) line += " " + hex_word(arg);
-            print_line(line);
-          }))
+          args, [](const shell::AppHandle&, std::vector<std::string> launch_args,
+                   std::string cwd) { shell::testing::print_launch(cwd, launch_args); }))
       .setup([](const shell::AppHandle&) -> std::expected<void, shell::Error> {
         print_line("setup");
         return {};
