@@ -59,10 +59,9 @@ void GtkWindowBackend::build(WebKitWebView* related) {
     for (const auto& script : settings.initialization_scripts) {
       add_user_script(manager.get(), script);
     }
-    m_view = adopt_sink(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                                     m_runtime.web_context(),
-                                                     "user-content-manager", manager.get(),
-                                                     nullptr)));
+    m_view = adopt_sink(
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_runtime.web_context(),
+                                     "user-content-manager", manager.get(), nullptr)));
   }
 
   m_window = adopt_sink(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
@@ -82,7 +81,8 @@ void GtkWindowBackend::build(WebKitWebView* related) {
     GdkRGBA rgba = gdk_color(*settings.background_color);
     webkit_web_view_set_background_color(m_view.get(), &rgba);
     auto provider = adopt(gtk_css_provider_new());
-    const std::string css = "window { background-color: " + css_color(*settings.background_color) + "; }";
+    const std::string css =
+        "window { background-color: " + css_color(*settings.background_color) + "; }";
     gtk_css_provider_load_from_data(provider.get(), css.c_str(), -1, nullptr);
     gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
                                    GTK_STYLE_PROVIDER(provider.get()),
@@ -214,8 +214,8 @@ void GtkWindowBackend::on_load_changed(WebKitWebView* view, WebKitLoadEvent even
     if (!url) return;
     backend->m_core.page_load(
         backend->m_request.settings.label,
-        PageLoadEvent{*url, event == WEBKIT_LOAD_STARTED ? PageLoadKind::Started
-                                                         : PageLoadKind::Finished});
+        PageLoadEvent{
+            *url, event == WEBKIT_LOAD_STARTED ? PageLoadKind::Started : PageLoadKind::Finished});
   });
 }
 
@@ -280,7 +280,8 @@ GtkWidget* GtkWindowBackend::on_create(WebKitWebView*, WebKitNavigationAction* a
 GtkWidget* GtkWindowBackend::open_new_window(const NewWindowAnswer& answer, const char* uri) {
   detail::WindowRequest request{
       answer.settings ? *answer.settings : WindowSettings{}, m_request.start_url, {}};
-  if (request.settings.label.empty()) request.settings.label = next_popup_label(m_request.settings.label);
+  if (request.settings.label.empty())
+    request.settings.label = next_popup_label(m_request.settings.label);
   if (auto url = url::Url::parse(uri != nullptr ? uri : "")) request.start_url = *url;
   auto backend = std::make_shared<GtkWindowBackend>(m_core, m_runtime, std::move(request));
   if (!m_core.register_window(backend->m_request.settings.label, backend)) return nullptr;
@@ -300,8 +301,8 @@ void GtkWindowBackend::on_web_process_terminated(WebKitWebView*, WebKitWebProces
                                                  gpointer self) {
   guard_ui([&] {
     auto* backend = static_cast<GtkWindowBackend*>(self);
-    backend->m_core.deliver(run_event::WebViewEvent{backend->m_request.settings.label,
-                                                    run_event::WebViewEventKind::ProcessTerminated});
+    backend->m_core.deliver(run_event::WebViewEvent{
+        backend->m_request.settings.label, run_event::WebViewEventKind::ProcessTerminated});
   });
 }
 
