@@ -165,17 +165,15 @@ std::string desktop_object_path(std::string_view app_id) {
 }
 
 std::unique_ptr<DesktopAppBus> start_desktop_app_bus(detail::AppCore& core) {
-  return DesktopAppBus::start(core.definition().config.identifier,
-                              {.open =
-                                   [&core](std::vector<url::Url> urls) {
-                                     core.deliver(run_event::Opened{std::move(urls)});
-                                   },
-                               // The application has one window to show: the one labelled "main".
-                               .activate =
-                                   [&core] {
-                                     if (auto window = core.window("main"))
-                                       (void)window->set_focus();
-                                   }});
+  DesktopAppBus::Handlers handlers;
+  handlers.open = [&core](std::vector<url::Url> urls) {
+    core.handle().post_run_event(run_event::Opened{std::move(urls)});
+  };
+  // The application has one window to show: the one labelled "main".
+  handlers.activate = [&core] {
+    if (auto window = core.window("main")) (void)window->set_focus();
+  };
+  return DesktopAppBus::start(core.definition().config.identifier, std::move(handlers));
 }
 
 }  // namespace kelvorin::shell::gtk

@@ -53,8 +53,8 @@ class DesktopAppBus {
 // served at "/example/kelvorin/desktop".
 std::string desktop_object_path(std::string_view app_id);
 
-// The bus for an application: Open delivers an Opened run event (the plug-ins first, then
-// the run-event handler); Activate focuses window "main" when it exists. UI thread.
+// The bus for an application: Open posts an Opened run event (the plug-ins see it first,
+// then the run-event handler); Activate focuses window "main" when it exists. UI thread.
 std::unique_ptr<DesktopAppBus> start_desktop_app_bus(detail::AppCore& core);
 
 }  // namespace kelvorin::shell::gtk
