@@ -2,6 +2,8 @@
 // bus, the plug-in's publication and current links, and the run-event handler.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
@@ -10,6 +12,7 @@
 
 #include "run_command.h"
 #include "test_support.h"
+#include "window_shell/plugins/single_instance/launch_message.h"
 
 namespace kelvorin::shell {
 namespace {
@@ -103,6 +106,36 @@ TEST_F(PluginApp, AfterKillNineTheNextInstanceServesTheBus) {
   ASSERT_EQ(call("Open", R"("['kelvorin://auth']" "{}")").status, 0);
   EXPECT_TRUE(next->wait_for_line(R"(run-event ["kelvorin://auth"] current=["kelvorin://auth"])"))
       << next->out();
+}
+
+// The socket itself is the core's and tested there; this shows that the program's
+// receiving survives what a peer may send.
+TEST_F(PluginApp, AMalformedOrForeignMessageIsRefusedAndTheNextLaunchArrives) {
+  auto app = start();
+  const std::string socket = m_runtime_dir + "/" + APP_ID + ".sock";
+  const std::string garbage = m_root + "/garbage";
+  testing::write_file(garbage, "KLVx not a launch message at all");
+  std::vector<std::vector<std::string>> peers = {{"send-raw", socket, garbage}};
+  if (::geteuid() == 0) {
+    // Let another user reach the socket, so that only its credentials keep it out.
+    ASSERT_EQ(::chmod(m_root.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(m_runtime_dir.c_str(), 0711), 0);
+    ASSERT_EQ(::chmod(socket.c_str(), 0666), 0);
+    const std::string message = m_root + "/message";
+    testing::write_file(message, *encode_launch(Launch{{"foreign"}, "/"}));
+    peers.push_back({"send-raw", "--as-uid", "65534", socket, message});
+  }
+  for (const auto& peer : peers) {
+    std::string command = SINGLE_INSTANCE_CORE_DRIVER;
+    for (const auto& word : peer) command += " '" + word + "'";
+    const auto sent = run_command(command);
+    EXPECT_EQ(sent.output, "closed\n") << command;
+  }
+
+  auto later = std::make_unique<Driver>(testing::launch_args(APP_ID, {"next"}), m_work_dir, m_root);
+  ASSERT_TRUE(later->exits_zero()) << later->err();
+  ASSERT_TRUE(testing::wait_until([&] { return app->launches().size() == 1; }));
+  EXPECT_EQ(app->launches()[0].args.at(1), "next");
 }
 
 TEST_F(PluginApp, WithoutASessionBusTheProgramRunsAsUsual) {
