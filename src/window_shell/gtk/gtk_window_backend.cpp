@@ -40,10 +40,22 @@ GtkWindowBackend::GtkWindowBackend(detail::AppCore& core, GtkRuntime& runtime,
                                    detail::WindowRequest request)
     : m_core(core), m_runtime(runtime), m_request(std::move(request)) {}
 
+std::shared_ptr<GtkWindowBackend> GtkWindowBackend::make(detail::AppCore& core, GtkRuntime& runtime,
+                                                         detail::WindowRequest request) {
+  return std::shared_ptr<GtkWindowBackend>(new GtkWindowBackend(core, runtime, std::move(request)),
+                                           [&runtime](GtkWindowBackend* backend) {
+                                             if (runtime.is_ui_thread()) {
+                                               delete backend;
+                                             } else {
+                                               runtime.post([backend] { delete backend; });
+                                             }
+                                           });
+}
+
 std::expected<std::shared_ptr<GtkWindowBackend>, Error> GtkWindowBackend::create(
     detail::AppCore& core, GtkRuntime& runtime, const detail::WindowRequest& request,
     WebKitWebView* related) {
-  auto backend = std::make_shared<GtkWindowBackend>(core, runtime, request);
+  auto backend = make(core, runtime, request);
   backend->build(related);
   return backend;
 }
@@ -283,7 +295,7 @@ GtkWidget* GtkWindowBackend::open_new_window(const NewWindowAnswer& answer, cons
   if (request.settings.label.empty())
     request.settings.label = next_popup_label(m_request.settings.label);
   if (auto url = url::Url::parse(uri != nullptr ? uri : "")) request.start_url = *url;
-  auto backend = std::make_shared<GtkWindowBackend>(m_core, m_runtime, std::move(request));
+  auto backend = make(m_core, m_runtime, std::move(request));
   if (!m_core.register_window(backend->m_request.settings.label, backend)) return nullptr;
   backend->build(m_view.get());
   return GTK_WIDGET(backend->m_view.get());
