@@ -39,7 +39,6 @@ std::expected<std::vector<std::string>, Error> deep_link_schemes(const AppConfig
     if (!scheme.is_string() || !is_scheme(scheme.get_ref<const std::string&>())) {
       return std::unexpected(
           Error("\"deep-link\" names a scheme that is not a URL scheme: " +
-
                 scheme.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
     }
     std::string lower = scheme.get<std::string>();
