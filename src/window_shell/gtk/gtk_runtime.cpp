@@ -125,6 +125,7 @@ int GtkRuntime::run_loop(detail::AppCore& core) {
         return G_SOURCE_REMOVE;
       },
       &core, nullptr);
+  m_desktop_bus = start_desktop_app_bus(core);
   if (!m_quit_requested) g_main_loop_run(m_loop);
   return m_status;
 }

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "window_shell/detail/runtime.h"
+#include "window_shell/gtk/desktop_app_bus.h"
 #include "window_shell/gtk/gobject_ptr.h"
 
 namespace kelvorin::shell::gtk {
@@ -41,6 +42,7 @@ class GtkRuntime final : public detail::Runtime {
   GMainLoop* m_loop = nullptr;
   bool m_quit_requested = false;
   int m_status = 0;
+  std::unique_ptr<DesktopAppBus> m_desktop_bus;
 };
 
 }  // namespace kelvorin::shell::gtk
