@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "sample_menu.h"
 #include "window_shell/fatal_error.h"
 #include "window_shell/testing/test_app.h"
 
@@ -15,6 +16,7 @@ namespace kelvorin::shell {
 namespace {
 
 using enum PredefinedItem;
+using test::sample_menu;
 using testing::TestApp;
 
 constexpr PredefinedItem ALL_ITEMS[] = {
@@ -32,19 +34,6 @@ std::string names(const std::vector<MenuItem>& list) {
     text += predefined_item_name(item.kind);
   }
   return text;
-}
-
-// The menu that the program installs, as a program would build it.
-Menu program_menu() {
-  std::vector<MenuItem> first =
-      items({About, Separator, Services, Separator, Hide, HideOthers, ShowAll, Separator, Quit});
-  first[0].text = "Kelvorin";
-  return Menu{{
-      {"Kelvorin", first},
-      {"Edit", items({Undo, Redo, Separator, Cut, Copy, Paste, SelectAll})},
-      {"View", items({Fullscreen})},
-      {"Window", items({Minimize, Maximize})},
-  }};
 }
 
 TEST(MenuValues, EveryItemHasItsOwnName) {
@@ -94,7 +83,7 @@ TEST(MenuValues, DrawnItemsDropMacOsItemsAndStraySeparators) {
     std::string drawn;
   };
   for (const Case& c : std::initializer_list<Case>{
-           {program_menu().submenus[0].items, "About,Separator,Quit"},
+           {sample_menu().submenus[0].items, "About,Separator,Quit"},
            {items({Undo, Redo, Separator, Cut, Copy, Paste, SelectAll}),
             "Undo,Redo,Separator,Cut,Copy,Paste,SelectAll"},
            {items({}), ""},
@@ -126,9 +115,9 @@ TEST(AppMenu, NothingIsInstalledBeforeTheFirstMenu) {
 TEST(AppMenu, TheInstalledMenuIsKeptAsGivenAndReplacedByTheNext) {
   TestApp app;
   app.start();
-  ASSERT_TRUE(app.handle().set_app_menu(program_menu()).has_value());
+  ASSERT_TRUE(app.handle().set_app_menu(sample_menu()).has_value());
   ASSERT_TRUE(app.app_menu().has_value());
-  EXPECT_EQ(*app.app_menu(), program_menu());
+  EXPECT_EQ(*app.app_menu(), sample_menu());
   const std::vector<std::string> titles{"Kelvorin", "Edit", "View", "Window"};
   for (std::size_t i = 0; i < titles.size(); ++i) {
     EXPECT_EQ(app.app_menu()->submenus.at(i).title, titles[i]);
@@ -149,14 +138,14 @@ TEST(AppMenu, ARefusedMenuIsAnErrorAndLeavesTheOneBefore) {
   const Menu first{{{"Edit", items({Copy})}}};
   ASSERT_TRUE(app.handle().set_app_menu(first).has_value());
   app.refuse_app_menu(Error("no menu today"));
-  auto refused = app.handle().set_app_menu(program_menu());
+  auto refused = app.handle().set_app_menu(sample_menu());
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().message, "no menu today");
   EXPECT_EQ(app.app_menu(), first);
 
   app.accept_app_menu();
-  ASSERT_TRUE(app.handle().set_app_menu(program_menu()).has_value());
-  EXPECT_EQ(app.app_menu(), program_menu());
+  ASSERT_TRUE(app.handle().set_app_menu(sample_menu()).has_value());
+  EXPECT_EQ(app.app_menu(), sample_menu());
 }
 
 TEST(AppMenu, AFailingMenuInTheSetupStepLeavesTheWindowOpen) {
@@ -165,7 +154,7 @@ TEST(AppMenu, AFailingMenuInTheSetupStepLeavesTheWindowOpen) {
     WindowSettings settings;
     settings.label = "main";
     if (auto window = build_window(app, settings); !window) return std::unexpected(window.error());
-    return app.set_app_menu(program_menu());
+    return app.set_app_menu(sample_menu());
   });
   TestApp app(std::move(builder));
   app.refuse_app_menu(Error("refused"));
@@ -180,14 +169,14 @@ TEST(AppMenu, AnotherThreadWaitsForTheUiThreadToInstallIt) {
   std::optional<std::expected<void, Error>> result;
   std::atomic<bool> done{false};
   std::thread worker([&, handle = app.handle()] {
-    result = handle.set_app_menu(program_menu());
+    result = handle.set_app_menu(sample_menu());
     done = true;
   });
   ASSERT_TRUE(app.run_until([&] { return done.load(); }));
   worker.join();
   ASSERT_TRUE(result.has_value());
   EXPECT_TRUE(result->has_value());
-  EXPECT_EQ(app.app_menu(), program_menu());
+  EXPECT_EQ(app.app_menu(), sample_menu());
 }
 
 }  // namespace
