@@ -36,10 +36,9 @@ void set_default_icon(const RgbaImage& icon) {
     return;
   }
   GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-  auto pixbuf = adopt(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
-                                                static_cast<int>(icon.width),
-                                                static_cast<int>(icon.height),
-                                                static_cast<int>(icon.width * 4)));
+  auto pixbuf = adopt(
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4)));
   g_bytes_unref(bytes);
   gtk_window_set_default_icon(pixbuf.get());
 }
@@ -47,14 +46,12 @@ void set_default_icon(const RgbaImage& icon) {
 // Website data (cookies, local storage, caches) of this application alone, under the
 // user's data and cache folders, named after the identifier.
 GObjectPtr<WebKitWebContext> make_web_context(const AppDefinition& definition) {
-  const std::string& id = definition.config.identifier.empty()
-                              ? std::string("kelvorin-shell")
-                              : definition.config.identifier;
+  const std::string& id = definition.config.identifier.empty() ? std::string("kelvorin-shell")
+                                                               : definition.config.identifier;
   GCharPtr data_dir(g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr));
   GCharPtr cache_dir(g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr));
-  auto manager = adopt(webkit_website_data_manager_new("base-data-directory", data_dir.get(),
-                                                       "base-cache-directory", cache_dir.get(),
-                                                       nullptr));
+  auto manager = adopt(webkit_website_data_manager_new(
+      "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr));
   GCharPtr cookies(g_build_filename(data_dir.get(), "cookies.sqlite", nullptr));
   webkit_cookie_manager_set_persistent_storage(
       webkit_website_data_manager_get_cookie_manager(manager.get()), cookies.get(),
@@ -67,9 +64,8 @@ GObjectPtr<WebKitWebContext> make_web_context(const AppDefinition& definition) {
 void finish(WebKitURISchemeRequest* request, guint status, const std::string& media_type,
             std::string body) {
   auto* copy = new std::string(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(copy->data(), copy->size(),
-                                             [](gpointer s) { delete static_cast<std::string*>(s); },
-                                             copy);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      copy->data(), copy->size(), [](gpointer s) { delete static_cast<std::string*>(s); }, copy);
   auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes));
   const auto length = static_cast<gint64>(g_bytes_get_size(bytes));
   g_bytes_unref(bytes);
@@ -156,7 +152,8 @@ void GtkRuntime::on_builtin_request(WebKitURISchemeRequest* request, gpointer se
 void GtkRuntime::serve_builtin(WebKitURISchemeRequest* request) {
   auto url = url::Url::parse(webkit_uri_scheme_request_get_uri(request));
   std::optional<BuiltinFile> file;
-  if (url && url->host() == BUILTIN_HOST && m_pages) file = resolve_builtin_file(*m_pages, url->path());
+  if (url && url->host() == BUILTIN_HOST && m_pages)
+    file = resolve_builtin_file(*m_pages, url->path());
   if (!file) {
     finish(request, 404, "text/plain; charset=utf-8", "not found");
     return;

@@ -41,10 +41,22 @@ GtkWindowBackend::GtkWindowBackend(detail::AppCore& core, GtkRuntime& runtime,
                                    detail::WindowRequest request)
     : m_core(core), m_runtime(runtime), m_request(std::move(request)) {}
 
+std::shared_ptr<GtkWindowBackend> GtkWindowBackend::make(detail::AppCore& core, GtkRuntime& runtime,
+                                                         detail::WindowRequest request) {
+  return std::shared_ptr<GtkWindowBackend>(new GtkWindowBackend(core, runtime, std::move(request)),
+                                           [&runtime](GtkWindowBackend* backend) {
+                                             if (runtime.is_ui_thread()) {
+                                               delete backend;
+                                             } else {
+                                               runtime.post([backend] { delete backend; });
+                                             }
+                                           });
+}
+
 std::expected<std::shared_ptr<GtkWindowBackend>, Error> GtkWindowBackend::create(
     detail::AppCore& core, GtkRuntime& runtime, const detail::WindowRequest& request,
     WebKitWebView* related) {
-  auto backend = std::make_shared<GtkWindowBackend>(core, runtime, request);
+  auto backend = make(core, runtime, request);
   backend->build(related);
   return backend;
 }
@@ -60,10 +72,9 @@ void GtkWindowBackend::build(WebKitWebView* related) {
     for (const auto& script : settings.initialization_scripts) {
       add_user_script(manager.get(), script);
     }
-    m_view = adopt_sink(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                                     m_runtime.web_context(),
-                                                     "user-content-manager", manager.get(),
-                                                     nullptr)));
+    m_view = adopt_sink(
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_runtime.web_context(),
+                                     "user-content-manager", manager.get(), nullptr)));
   }
 
   m_window = adopt_sink(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
@@ -83,7 +94,8 @@ void GtkWindowBackend::build(WebKitWebView* related) {
     GdkRGBA rgba = gdk_color(*settings.background_color);
     webkit_web_view_set_background_color(m_view.get(), &rgba);
     auto provider = adopt(gtk_css_provider_new());
-    const std::string css = "window { background-color: " + css_color(*settings.background_color) + "; }";
+    const std::string css =
+        "window { background-color: " + css_color(*settings.background_color) + "; }";
     gtk_css_provider_load_from_data(provider.get(), css.c_str(), -1, nullptr);
     gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
                                    GTK_STYLE_PROVIDER(provider.get()),
@@ -217,8 +229,8 @@ void GtkWindowBackend::on_load_changed(WebKitWebView* view, WebKitLoadEvent even
     if (!url) return;
     backend->m_core.page_load(
         backend->m_request.settings.label,
-        PageLoadEvent{*url, event == WEBKIT_LOAD_STARTED ? PageLoadKind::Started
-                                                         : PageLoadKind::Finished});
+        PageLoadEvent{
+            *url, event == WEBKIT_LOAD_STARTED ? PageLoadKind::Started : PageLoadKind::Finished});
   });
 }
 
@@ -283,9 +295,10 @@ GtkWidget* GtkWindowBackend::on_create(WebKitWebView*, WebKitNavigationAction* a
 GtkWidget* GtkWindowBackend::open_new_window(const NewWindowAnswer& answer, const char* uri) {
   detail::WindowRequest request{
       answer.settings ? *answer.settings : WindowSettings{}, m_request.start_url, {}};
-  if (request.settings.label.empty()) request.settings.label = next_popup_label(m_request.settings.label);
+  if (request.settings.label.empty())
+    request.settings.label = next_popup_label(m_request.settings.label);
   if (auto url = url::Url::parse(uri != nullptr ? uri : "")) request.start_url = *url;
-  auto backend = std::make_shared<GtkWindowBackend>(m_core, m_runtime, std::move(request));
+  auto backend = make(m_core, m_runtime, std::move(request));
   if (!m_core.register_window(backend->m_request.settings.label, backend)) return nullptr;
   backend->build(m_view.get());
   return GTK_WIDGET(backend->m_view.get());
@@ -312,8 +325,8 @@ void GtkWindowBackend::on_web_process_terminated(WebKitWebView*, WebKitWebProces
                                                  gpointer self) {
   guard_ui([&] {
     auto* backend = static_cast<GtkWindowBackend*>(self);
-    backend->m_core.deliver(run_event::WebViewEvent{backend->m_request.settings.label,
-                                                    run_event::WebViewEventKind::ProcessTerminated});
+    backend->m_core.deliver(run_event::WebViewEvent{
+        backend->m_request.settings.label, run_event::WebViewEventKind::ProcessTerminated});
   });
 }
 

@@ -41,9 +41,13 @@ class GtkWindowBackend final : public detail::WindowBackend,
 
   WebKitWebView* web_view() const { return m_view.get(); }
 
-  GtkWindowBackend(detail::AppCore& core, GtkRuntime& runtime, detail::WindowRequest request);
-
  private:
+  GtkWindowBackend(detail::AppCore& core, GtkRuntime& runtime, detail::WindowRequest request);
+  // A backend whose last reference may go on any thread: the GTK objects are released on
+  // the UI thread all the same.
+  static std::shared_ptr<GtkWindowBackend> make(detail::AppCore& core, GtkRuntime& runtime,
+                                                detail::WindowRequest request);
+
   void build(WebKitWebView* related);
   // Runs `body` unless the window has closed, which answers an error instead.
   template <class F>

@@ -3,15 +3,14 @@
 // the page-load hook sees.
 
 #include <gdk/gdk.h>
-#include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <atomic>
 #include <chrono>
 #include <mutex>
-#include <thread>
-
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "map_page_provider.h"
 #include "window_shell/builder.h"
@@ -29,8 +28,9 @@ std::shared_ptr<const PageProvider> test_pages() {
       {"/index.html", PLACEHOLDER},
       {"/offline.html", OFFLINE},
       {"/splash.html", "<!doctype html><title>splash</title><p>splash</p>"},
-      {"/utf8.html", "<!doctype html><p id=p>caf\xC3\xA9 \xFF</p><script>location.replace("
-                     "'/report?' + document.characterSet + ',' + p.textContent)</script>"},
+      {"/utf8.html",
+       "<!doctype html><p id=p>caf\xC3\xA9 \xFF</p><script>location.replace("
+       "'/report?' + document.characterSet + ',' + p.textContent)</script>"},
       {"/fetch.html", R"html(<!doctype html><script>
         const paths = ['/', '/missing.html', '/offline', '/offline/', '/offline.html', '/caf%C3%A9'];
         Promise.all(paths.map(p => fetch(p).then(r => r.text().then(
@@ -48,8 +48,9 @@ std::shared_ptr<const PageProvider> test_pages() {
           addEventListener('message', e => location.replace(
               '/report?top=' + top_saw + '&frame=' + e.data));
         </script><iframe src="frame.html"></iframe>)html"},
-      {"/frame.html", "<!doctype html><script>parent.postMessage(String(window.__test_init__), "
-                      "'*')</script>"},
+      {"/frame.html",
+       "<!doctype html><script>parent.postMessage(String(window.__test_init__), "
+       "'*')</script>"},
   });
 }
 
@@ -66,8 +67,8 @@ AppDefinition definition() {
 // Runs the GLib main loop until `done` holds or 20 s have passed.
 bool pump_until(const std::function<bool()>& done) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  const guint tick = g_timeout_add(10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; },
-                                   nullptr);
+  const guint tick = g_timeout_add(
+      10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
   while (!done() && std::chrono::steady_clock::now() < end) g_main_context_iteration(nullptr, TRUE);
   g_source_remove(tick);
   return done();
@@ -104,7 +105,7 @@ class GtkRuntimeTest : public ::testing::Test {
     builder.on_page_load([this](const WebView& view, const PageLoadEvent& event) {
       m_loads.push_back({view.label(), event.kind, std::string(event.url.href())});
     });
-    auto app = std::move(builder).build(definition());
+    auto app = builder.build(definition());
     EXPECT_TRUE(app.has_value()) << app.error().message;
     m_app.emplace(std::move(*app));
     m_app->handle().core().loop_ready();
@@ -144,6 +145,13 @@ class GtkRuntimeTest : public ::testing::Test {
   std::vector<Load> m_loads;
 };
 
+GtkWidget* first_toplevel() {
+  GList* toplevels = gtk_window_list_toplevels();
+  GtkWidget* toplevel = toplevels != nullptr ? GTK_WIDGET(toplevels->data) : nullptr;
+  g_list_free(toplevels);
+  return toplevel;
+}
+
 WindowSettings settings_for(std::string start_page) {
   WindowSettings settings;
   settings.label = "main";
@@ -153,7 +161,6 @@ WindowSettings settings_for(std::string start_page) {
   settings.min_inner_size = LogicalSize{320, 240};
   settings.centered = true;
   settings.background_color = Color{0xfa, 0xfb, 0xfc, 0xff};
-  settings.file_drop_enabled = false;
   return settings;
 }
 
@@ -173,6 +180,31 @@ TEST_F(GtkRuntimeTest, WindowOpensOnABuiltinPageAndReportsItsLoad) {
   ASSERT_EQ(g_list_length(icons), 1u);
   EXPECT_EQ(gdk_pixbuf_get_width(GDK_PIXBUF(icons->data)), 2);
   g_list_free(icons);
+}
+
+TEST_F(GtkRuntimeTest, WindowIsCentredKeepsItsMinimumAndReportsResizes) {
+  std::vector<LogicalSize> resizes;
+  start();
+  m_app->handle().core().set_run_event_handler([&](const AppHandle&, const RunEvent& event) {
+    auto* window_event = std::get_if<run_event::WindowEvent>(&event);
+    if (window_event && window_event->kind == run_event::WindowEventKind::Resized) {
+      resizes.push_back(window_event->size);
+    }
+  });
+  Window window = open(settings_for("splash.html"));
+  ASSERT_TRUE(pump_until([] { return gtk_widget_get_mapped(first_toplevel()); }));
+  int x = 0;
+  int y = 0;
+  gtk_window_get_position(GTK_WINDOW(first_toplevel()), &x, &y);
+  EXPECT_EQ(x, (1440 - 640) / 2);
+  EXPECT_EQ(y, (900 - 480) / 2);
+
+  gtk_window_resize(GTK_WINDOW(first_toplevel()), 100, 100);
+  // Any earlier resize may come first; the last one stops at the minimum.
+  EXPECT_TRUE(pump_until([&] {
+    return !resizes.empty() && resizes.back() == LogicalSize{320, 240};
+  }));
+  EXPECT_EQ(window.inner_size(), (LogicalSize{320, 240}));
 }
 
 TEST_F(GtkRuntimeTest, BuiltinFilesAnswerWithTheirFallbacks) {
@@ -216,13 +248,6 @@ TEST_F(GtkRuntimeTest, NavigationHandlerCanRefuseAndThePageStays) {
   ASSERT_TRUE(window.eval("location.replace('/report?' + location.pathname)").has_value());
   EXPECT_EQ(wait_report(), "/nav.html");
   for (const Load& load : m_loads) EXPECT_EQ(load.url.find("forbidden"), std::string::npos);
-}
-
-GtkWidget* first_toplevel() {
-  GList* toplevels = gtk_window_list_toplevels();
-  GtkWidget* toplevel = toplevels != nullptr ? GTK_WIDGET(toplevels->data) : nullptr;
-  g_list_free(toplevels);
-  return toplevel;
 }
 
 // A primary-button click handed to GTK as the X server would hand it, so that the page
@@ -356,9 +381,9 @@ TEST(GtkRuntimeDeathTest, RunEndsWithTheStatusAskedFor) {
             .on_page_load([](const WebView& view, const PageLoadEvent& event) {
               if (event.kind == PageLoadKind::Finished) view.app().exit(5);
             });
-        auto app = std::move(builder).build(definition());
+        auto app = builder.build(definition());
         std::FILE* out = std::fopen(journal.c_str(), "w");
-        std::move(*app).run([out](const AppHandle&, const RunEvent& event) {
+        app->run([out](const AppHandle&, const RunEvent& event) {
           if (std::holds_alternative<run_event::WindowEvent>(event)) return;
           std::fprintf(out, "%s;", std::string(run_event_name(event)).c_str());
           std::fflush(out);
@@ -378,7 +403,7 @@ TEST(GtkRuntimeDeathTest, FailedSetupEndsWith101) {
         builder.setup([](const AppHandle&) -> std::expected<void, Error> {
           return std::unexpected(Error("no menu"));
         });
-        std::move(*std::move(builder).build(definition())).run({});
+        std::move(*builder.build(definition())).run({});
       },
       ::testing::ExitedWithCode(101), "^Failed to setup app: no menu\n$");
 }
