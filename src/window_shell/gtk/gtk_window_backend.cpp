@@ -307,8 +307,8 @@ GtkWidget* GtkWindowBackend::open_new_window(const NewWindowAnswer& answer, cons
 gboolean GtkWindowBackend::on_permission_request(WebKitWebView* view,
                                                  WebKitPermissionRequest* request, gpointer self) {
   guard_ui([&] {
-    answer_permission_request(view, request,
-                              static_cast<GtkWindowBackend*>(self)->m_request.settings.on_permission);
+    answer_permission_request(
+        view, request, static_cast<GtkWindowBackend*>(self)->m_request.settings.on_permission);
   });
   return TRUE;
 }
