@@ -116,6 +116,11 @@ std::expected<std::shared_ptr<detail::WindowBackend>, Error> GtkRuntime::create_
   return GtkWindowBackend::create(core, *this, request, nullptr);
 }
 
+std::expected<void, Error> GtkRuntime::set_app_menu(detail::AppCore& core, const Menu& menu) {
+  m_menu_bars.install(core, menu);
+  return {};
+}
+
 int GtkRuntime::run_loop(detail::AppCore& core) {
   // The setup step goes before tasks queued while the application was built.
   g_idle_add_full(

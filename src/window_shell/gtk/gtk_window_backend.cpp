@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "window_shell/gtk/gtk_permissions.h"
 #include "window_shell/gtk/gtk_runtime.h"
 #include "window_shell/gtk/ui_guard.h"
 
@@ -105,10 +106,12 @@ void GtkWindowBackend::build(WebKitWebView* related) {
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_end(GTK_BOX(box), GTK_WIDGET(m_view.get()), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window), box);
+  m_runtime.menu_bars().attach(window, GTK_BOX(box), m_view.get());
 
   g_signal_connect(m_view.get(), "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(m_view.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(m_view.get(), "create", G_CALLBACK(on_create), this);
+  g_signal_connect(m_view.get(), "permission-request", G_CALLBACK(on_permission_request), this);
   g_signal_connect(m_view.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated),
                    this);
   g_signal_connect(m_view.get(), "button-press-event", G_CALLBACK(on_button_press), this);
@@ -299,6 +302,15 @@ GtkWidget* GtkWindowBackend::open_new_window(const NewWindowAnswer& answer, cons
   if (!m_core.register_window(backend->m_request.settings.label, backend)) return nullptr;
   backend->build(m_view.get());
   return GTK_WIDGET(backend->m_view.get());
+}
+
+gboolean GtkWindowBackend::on_permission_request(WebKitWebView* view,
+                                                 WebKitPermissionRequest* request, gpointer self) {
+  guard_ui([&] {
+    answer_permission_request(
+        view, request, static_cast<GtkWindowBackend*>(self)->m_request.settings.on_permission);
+  });
+  return TRUE;
 }
 
 void GtkWindowBackend::on_ready_to_show(WebKitWebView*, gpointer self) {
