@@ -17,11 +17,11 @@ namespace kelvorin::shell {
 using EnvLookup = std::function<std::optional<std::string>(std::string_view name)>;
 
 // $XDG_STATE_HOME/<identifier> when XDG_STATE_HOME is an absolute path; else
-// $HOME/.local/state/<identifier> when HOME is an absolute path; else, when
-// `home_from_passwd` names one, that; else an error. Pure.
+// $HOME/.local/state/<identifier> when HOME is an absolute path; else the same under the
+// home directory that `account_home` names (asked only then); else an error. Pure.
 std::expected<std::filesystem::path, Error> app_log_dir_for(
     std::string_view identifier, const EnvLookup& env,
-    const std::optional<std::string>& home_from_passwd);
+    const std::function<std::optional<std::string>()>& account_home);
 
 // The same from the process's environment and password database. Any thread.
 std::expected<std::filesystem::path, Error> app_log_dir_from_system(std::string_view identifier);

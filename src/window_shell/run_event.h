@@ -50,8 +50,8 @@ enum class WindowEventKind {
 struct WindowEvent {
   std::string label;
   WindowEventKind kind = WindowEventKind::Resized;
-  LogicalSize size;
-  LogicalPosition position;
+  LogicalSize size{};
+  LogicalPosition position{};
   bool focused = false;
 };
 

@@ -113,7 +113,7 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   std::unordered_map<std::type_index, std::shared_ptr<void>> m_states;
 
   mutable std::mutex m_window_mutex;
-  std::map<std::string, Window, std::less<>> m_windows;
+  std::map<std::string, std::shared_ptr<WindowBackend>, std::less<>> m_windows;
 
   struct Listener {
     ListenerId id;

@@ -90,8 +90,8 @@ class TestApp {
   // A page of `label` requests a new window: asks its new-window handler.
   NewWindowAnswer new_window_requested(std::string_view label, std::string_view url,
                                        const NewWindowFeatures& features = {});
-  // An admitted page-command call from the web view `label`; the answer, or nothing
-  // while it is still unanswered (then see answer_of after running the queue).
+  // An admitted page-command call from the web view `label`. Runs UI tasks until the call
+  // is answered (from any thread) and returns the answer; nothing when 20 s pass first.
   std::optional<CommandAnswer> call_command(std::string_view label, std::string name,
                                             nlohmann::json args = nullptr);
 
