@@ -4,6 +4,8 @@
 #include <exception>
 #include <optional>
 
+#include "definition/build_app_definition.h"
+#include "definition/page_table.h"
 #include "lib/definition_thread.h"
 #include "lib/retry_command.h"
 #include "lib/run_event_handler.h"
@@ -20,18 +22,6 @@ namespace {
 // once their headers exist.
 void register_plugins(shell::Builder& /*builder*/) {}
 
-// SEAM(definition): build_app_definition over make_page_table() once the definition layer
-// offers it; until then the configuration's identity only.
-shell::AppDefinition build_app_definition() {
-  shell::AppDefinition definition;
-  definition.config.product_name = "Kelvorin";
-  definition.config.version = "1.1.3";
-  definition.config.identifier = "example.kelvorin.desktop";
-  definition.package.name = "Kelvorin";
-  definition.package.version = {1, 1, 3, "", ""};
-  return definition;
-}
-
 [[noreturn]] void assemble_and_run() {
   shell::Builder builder;
   register_plugins(builder);
@@ -41,16 +31,19 @@ shell::AppDefinition build_app_definition() {
       })
       .on_page_load(on_splash_loaded);
 
-  std::optional<shell::AppDefinition> definition;
-  if (!run_on_definition_thread([&] { definition = build_app_definition(); })) {
+  // The page table is made here and moved into the thread, which moves the definition out.
+  definition::PageTable pages = definition::make_page_table();
+  std::optional<shell::AppDefinition> app_definition;
+  if (!run_on_definition_thread(
+          [&] { app_definition = definition::build_app_definition(std::move(pages)); })) {
     std::fputs("the generated application definition failed while it was being created\n", stderr);
     std::fflush(stderr);
     std::_Exit(shell::FATAL_EXIT_STATUS);
   }
 
-  auto app = std::move(builder).build(std::move(*definition));
+  auto app = builder.build(std::move(*app_definition));
   if (!app) throw shell::FatalError("error while building Kelvorin desktop", app.error().message);
-  std::move(*app).run(on_run_event);
+  app->run(on_run_event);
 }
 
 }  // namespace
