@@ -40,7 +40,7 @@ bool passes_duplicate_filter(const shell::AppHandle& app, const std::string& tar
   std::string copy = target;
   auto last = state->last.lock();
   if (last.poisoned()) {
-    throw shell::FatalError("last deep link lock", "poisoned lock: another task failed inside");
+    throw shell::FatalError("last deep link lock", POISONED_LOCK);
   }
   const auto now = state->now();
   if (*last && (*last)->target_url == target &&

@@ -10,18 +10,12 @@
 #include "window_shell/fatal_error.h"
 
 namespace kelvorin {
-namespace {
-
-constexpr std::string_view POISONED = "poisoned lock: another task failed inside";
-
-}  // namespace
-
 void focus_and_navigate(const shell::AppHandle& app, std::string_view target) {
   const auto pending = app.try_state<PendingAuthNavigation>();
   if (pending) {
     std::string copy(target);
     auto slot = pending->slot.lock();
-    if (slot.poisoned()) throw shell::FatalError("pending auth navigation lock", POISONED);
+    if (slot.poisoned()) throw shell::FatalError("pending auth navigation lock", POISONED_LOCK);
     *slot = std::move(copy);
   }
 
