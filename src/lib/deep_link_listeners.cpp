@@ -1,15 +1,15 @@
 #include "lib/deep_link_listeners.h"
 
 #include "lib/deep_link_payload.h"
-#include "lib/deep_link_plugin.h"
 #include "lib/incoming_links.h"
+#include "window_shell/plugins/deep_link/deep_link_plugin.h"
 
 namespace kelvorin {
 
 void install_deep_link_listeners(const shell::AppHandle& app, std::string base) {
-  on_open_url(
-      app, [app, base](const std::vector<url::Url>& urls) { open_url_listener(app, base, urls); });
-  (void)app.listen(std::string(NEW_URL_EVENT),
+  (void)shell::on_open_url(
+      app, [app, base](std::vector<url::Url> urls) { open_url_listener(app, base, urls); });
+  (void)app.listen(std::string(shell::NEW_URL_EVENT),
                    [app, base = std::move(base)](const std::string& payload) {
                      new_url_event_listener(app, base, payload);
                    });

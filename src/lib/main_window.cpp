@@ -43,6 +43,10 @@ shell::WindowSettings main_window_settings(const shell::AppHandle& app) {
                                                 const shell::NewWindowFeatures& features) {
     return redirect_new_window(app, url, features, expected_host);
   };
+  // The web application may use the camera and the microphone; nothing else may.
+  settings.on_permission = [expected_host](const shell::PermissionRequest& request) {
+    return is_user_media_allowed(request.page_url, expected_host);
+  };
   settings.title = WINDOW_TITLE;
   settings.inner_size = {1280, 800};
   settings.min_inner_size = shell::LogicalSize{800, 600};

@@ -4,28 +4,20 @@
 
 namespace kelvorin {
 
-std::vector<SubmenuSpec> application_menu() {
-  using enum MenuItemKind;
-  return {
+shell::Menu application_menu() {
+  using enum shell::PredefinedItem;
+  return {{
       {std::string(WINDOW_TITLE),
-       {{About, std::string(WINDOW_TITLE)}, {Separator, {}}, {Quit, {}}}},
-      {"Edit",
-       {{Undo, {}},
-        {Redo, {}},
-        {Separator, {}},
-        {Cut, {}},
-        {Copy, {}},
-        {Paste, {}},
-        {SelectAll, {}}}},
-      {"View", {{Fullscreen, {}}}},
-      {"Window", {{Minimize, {}}, {Maximize, {}}}},
-  };
+       {{About, std::string(WINDOW_TITLE)}, Separator, Services, Separator, Hide, HideOthers,
+        ShowAll, Separator, Quit}},
+      {"Edit", {Undo, Redo, Separator, Cut, Copy, Paste, SelectAll}},
+      {"View", {Fullscreen}},
+      {"Window", {Minimize, Maximize}},
+  }};
 }
 
-// SEAM(menu): to be handed to the window shell's menu API once it exists; until then the
-// application runs without a menu bar.
-std::expected<void, shell::Error> install_native_menu(const shell::AppHandle& /*app*/) {
-  return {};
+std::expected<void, shell::Error> install_native_menu(const shell::AppHandle& app) {
+  return app.set_app_menu(application_menu());
 }
 
 }  // namespace kelvorin

@@ -9,24 +9,28 @@
 #include "lib/definition_thread.h"
 #include "lib/retry_command.h"
 #include "lib/run_event_handler.h"
+#include "lib/second_launch.h"
 #include "lib/setup.h"
 #include "lib/splash_triggers.h"
 #include "window_shell/builder.h"
 #include "window_shell/fatal_error.h"
+#include "window_shell/plugins/deep_link/deep_link_plugin.h"
+#include "window_shell/plugins/single_instance/single_instance_plugin.h"
 
 namespace kelvorin {
 namespace {
 
-// SEAM(plug-ins): the deep-link plug-in, the system opener with its link-click script
-// switched on, and the single-instance plug-in calling on_second_instance, in this order,
-// once their headers exist.
-void register_plugins(shell::Builder& /*builder*/) {}
+void register_plugins(shell::Builder& builder, const std::vector<std::string>& args) {
+  builder.plugin(std::make_unique<shell::DeepLinkPlugin>(args))
+      .plugin(std::make_unique<shell::SingleInstancePlugin>(args, on_second_instance));
+}
 
 [[noreturn]] void assemble_and_run() {
+  const std::vector<std::string> args = process_arguments();
   shell::Builder builder;
-  register_plugins(builder);
+  register_plugins(builder, args);
   builder.command_dispatcher(dispatch_shell_command)
-      .setup([args = process_arguments()](const shell::AppHandle& app) {
+      .setup([args](const shell::AppHandle& app) {
         return setup_shell(app, SetupOptions{.process_args = args});
       })
       .on_page_load(on_splash_loaded);

@@ -5,12 +5,12 @@
 
 #include "lib/client_app_url.h"
 #include "lib/deep_link_listeners.h"
-#include "lib/deep_link_plugin.h"
 #include "lib/incoming_links.h"
 #include "lib/main_window.h"
 #include "lib/native_menu.h"
 #include "lib/probe_worker.h"
 #include "lib/shared_states.h"
+#include "window_shell/plugins/deep_link/deep_link_plugin.h"
 #include "lib/unicode_text.h"
 
 namespace kelvorin {
@@ -32,7 +32,7 @@ std::expected<void, shell::Error> setup_shell(const shell::AppHandle& app,
   if (auto menu = install_native_menu(app); !menu) return menu;
   install_deep_link_listeners(app, base);
 
-  if (const auto links = current_deep_links(app)) handle_incoming_urls(app, base, *links);
+  if (const auto links = shell::current_deep_links(app)) handle_incoming_urls(app, base, *links);
   handle_incoming_urls(app, base, options.process_args);
   return {};
 }

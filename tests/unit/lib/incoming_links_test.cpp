@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "lib/deep_link_listeners.h"
-#include "lib/deep_link_plugin.h"
+#include "window_shell/plugins/deep_link/deep_link_plugin.h"
 #include "lib/run_event_handler.h"
 #include "lib/second_launch.h"
 #include "shell_fixture.h"
@@ -175,7 +175,7 @@ TEST(OpenedUrls, OneLinkByThreeRoadsNavigatesOnce) {
   ShellFixture f;
   f.start();
   // The deep-link plug-in publishes first (both listeners), then the handler sees the event.
-  f.handle().emit(NEW_URL_EVENT, R"(["kelvorin://auth?code=1"])");
+  f.handle().emit(shell::NEW_URL_EVENT, R"(["kelvorin://auth?code=1"])");
   on_run_event(f.handle(), shell::run_event::Opened{{*url::Url::parse(LINK)}});
   EXPECT_EQ(f.log(), (Lines{HANDLING,
                             "focus_and_navigate: navigating live webview -> "
@@ -188,7 +188,7 @@ TEST(OpenedUrls, OneLinkByThreeRoadsNavigatesOnce) {
 TEST(OpenedUrls, TwoTargetsAreNavigatedThroughByEveryRoad) {
   ShellFixture f;
   f.start();
-  f.handle().emit(NEW_URL_EVENT, R"(["kelvorin://auth?a", "kelvorin://auth?b"])");
+  f.handle().emit(shell::NEW_URL_EVENT, R"(["kelvorin://auth?a", "kelvorin://auth?b"])");
   on_run_event(f.handle(), shell::run_event::Opened{{*url::Url::parse("kelvorin://auth?a"),
                                                      *url::Url::parse("kelvorin://auth?b")}});
   EXPECT_EQ(navigations(f), 6u);
@@ -220,7 +220,7 @@ TEST(Listeners, PayloadsThatDoNotReadAreIgnored) {
   for (std::string_view payload :
        {"", "[]", "kelvorin://auth?code=1", R"("kelvorin://auth?code=1")", "null", "{}",
         R"(["kelvorin://auth?code=1", 1])", R"(["kelvorin://auth?code=1"] x)"}) {
-    f.handle().emit(NEW_URL_EVENT, std::string(payload));
+    f.handle().emit(shell::NEW_URL_EVENT, std::string(payload));
   }
   EXPECT_TRUE(f.log().empty());
   EXPECT_TRUE(f.operations().empty());
@@ -231,7 +231,7 @@ TEST(Listeners, EachJudgesThePayloadByItself) {
   f.start();
   // Not every string is an absolute URL: the URL listener ignores the whole payload, the
   // text listener hands both on, and the embedded link is found in the second.
-  f.handle().emit(NEW_URL_EVENT, R"(["", "see kelvorin://auth?code=1"])");
+  f.handle().emit(shell::NEW_URL_EVENT, R"(["", "see kelvorin://auth?code=1"])");
   EXPECT_EQ(f.log().front(), HANDLING);
   EXPECT_EQ(navigations(f), 1u);
 }
@@ -239,7 +239,7 @@ TEST(Listeners, EachJudgesThePayloadByItself) {
 TEST(Listeners, TextAndSerialisedFormsGiveTheSameTarget) {
   ShellFixture f;
   f.start();
-  f.handle().emit(NEW_URL_EVENT, R"(["  KELVORIN:\/\/auth?code=1 "])");
+  f.handle().emit(shell::NEW_URL_EVENT, R"(["  KELVORIN:\/\/auth?code=1 "])");
   EXPECT_EQ(navigations(f), 1u);
   EXPECT_EQ(count(f.log(), DROPPED), 1u);
 }

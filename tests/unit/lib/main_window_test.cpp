@@ -54,6 +54,30 @@ TEST(MainWindow, HandlersJudgeAgainstTheBaseUrlsHost) {
   EXPECT_FALSE(f.app.navigation_requested("main", "https://app.kelvorin.example/"));
 }
 
+TEST(MainWindow, CameraAndMicrophoneOnlyForTheWebApplicationsHosts) {
+  ShellFixture f;
+  f.start();
+  const auto request = [](std::string_view page, shell::PermissionKind kind) {
+    return shell::PermissionRequest{.page_url = *url::Url::parse(page), .kind = kind,
+                                    .audio = true, .video = true};
+  };
+  using enum shell::PermissionKind;
+  struct Case {
+    std::string_view page;
+    shell::PermissionKind kind;
+    bool allowed;
+  } cases[] = {
+      {"http://127.0.0.1:9/call", UserMedia, true},
+      {"http://localhost:4000/", UserMedia, true},
+      {"https://elsewhere.test/", UserMedia, false},
+      {"kelvorin-shell://localhost/offline.html", UserMedia, false},
+      {"http://127.0.0.1:9/call", Other, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(f.app.permission_requested("main", request(c.page, c.kind)), c.allowed) << c.page;
+  }
+}
+
 TEST(AppHost, HostOfTheBaseUrlOrTheDefault) {
   const std::string fallback = app_host(DEFAULT_CLIENT_APP_URL);
   ASSERT_FALSE(fallback.empty());

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/deep_link_plugin.h"
+#include "window_shell/plugins/deep_link/deep_link_plugin.h"
 #include "lib/main_window.h"
+#include "lib/native_menu.h"
 #include "shell_fixture.h"
 #include "window_shell/fatal_error.h"
 
@@ -40,7 +41,7 @@ TEST(SetupShell, AWindowThatCannotBeBuiltEndsStartUpBeforeAnythingElse) {
   EXPECT_EQ(fatal_error_of([&] { f.start(); }), "Failed to setup app: no display");
   // The states stay; no listeners, no launch links, no fallback thread.
   EXPECT_NE(f.handle().try_state<RemoteNavigationStarted>(), nullptr);
-  f.handle().emit(NEW_URL_EVENT, R"(["kelvorin://auth?code=2"])");
+  f.handle().emit(shell::NEW_URL_EVENT, R"(["kelvorin://auth?code=2"])");
   f.drain_probe_worker();
   EXPECT_TRUE(f.log().empty());
   EXPECT_FALSE(f.handle().try_state<RemoteNavigationStarted>()->started.load());
@@ -78,6 +79,29 @@ TEST(ProcessArguments, ReadsThisProcessCommandLine) {
   const auto args = process_arguments();
   ASSERT_FALSE(args.empty());
   EXPECT_NE(args.front().find("kelvorin_lib_tests"), std::string::npos);
+}
+
+TEST(NativeMenu, SetupInstallsTheFourSubmenus) {
+  ShellFixture fixture;
+  fixture.start();
+  using enum shell::PredefinedItem;
+  const shell::Menu expected{{
+      {"Kelvorin",
+       {{About, "Kelvorin"}, Separator, Services, Separator, Hide, HideOthers, ShowAll,
+        Separator, Quit}},
+      {"Edit", {Undo, Redo, Separator, Cut, Copy, Paste, SelectAll}},
+      {"View", {Fullscreen}},
+      {"Window", {Minimize, Maximize}},
+  }};
+  EXPECT_EQ(fixture.app.app_menu(), expected);
+}
+
+TEST(NativeMenu, RefusedMenuIsReportedWithTheShellsError) {
+  ShellFixture fixture;
+  fixture.app.refuse_app_menu(shell::Error("no menu today"));
+  const auto result = install_native_menu(fixture.handle());
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message, "no menu today");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "lib/run_event_handler.h"
 #include "lib/splash_triggers.h"
 #include "window_shell/fatal_error.h"
+#include "window_shell/plugins/deep_link/deep_link_plugin.h"
 
 namespace kelvorin::testing_support {
 namespace {
@@ -22,7 +23,8 @@ const bool environment_set = [] {
 
 shell::Builder assembled(const FixtureOptions& options) {
   shell::Builder builder;
-  builder.command_dispatcher(dispatch_shell_command)
+  builder.plugin(std::make_unique<shell::DeepLinkPlugin>(options.process_args))
+      .command_dispatcher(dispatch_shell_command)
       .setup([options](const shell::AppHandle& app) {
         return setup_shell(app,
                            SetupOptions{.process_args = options.process_args,

@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "lib/definition_thread.h"
-#include "lib/native_menu.h"
 #include "lib/serial_worker.h"
 
 namespace kelvorin {
@@ -89,23 +88,6 @@ TEST(SerialWorkerDeathTest, AnExceptionOutOfATaskEndsTheProcessWith101) {
         std::this_thread::sleep_for(std::chrono::hours(1));
       },
       testing::ExitedWithCode(101), "probe worker broke");
-}
-
-TEST(NativeMenu, SubmenusAndItems) {
-  using enum MenuItemKind;
-  const auto menu = application_menu();
-  ASSERT_EQ(menu.size(), 4u);
-  EXPECT_EQ(menu[0], (SubmenuSpec{"Kelvorin", {{About, "Kelvorin"}, {Separator, ""}, {Quit, ""}}}));
-  EXPECT_EQ(menu[1], (SubmenuSpec{"Edit",
-                                  {{Undo, ""},
-                                   {Redo, ""},
-                                   {Separator, ""},
-                                   {Cut, ""},
-                                   {Copy, ""},
-                                   {Paste, ""},
-                                   {SelectAll, ""}}}));
-  EXPECT_EQ(menu[2], (SubmenuSpec{"View", {{Fullscreen, ""}}}));
-  EXPECT_EQ(menu[3], (SubmenuSpec{"Window", {{Minimize, ""}, {Maximize, ""}}}));
 }
 
 }  // namespace
