@@ -5,6 +5,7 @@
 // Parsing follows the basic URL parser; every accessor returns the serialised form of
 // its component, so callers compare the bytes the standard writes.
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -19,8 +20,11 @@ enum class ParseError {
 
 class Url {
  public:
+  static constexpr std::size_t MAX_INPUT_LENGTH = std::size_t{1} << 28;
+
   // Runs the basic URL parser on UTF-8 input (invalid bytes read as U+FFFD), with an
-  // optional base URL. Never reads outside `input`, whatever it holds.
+  // optional base URL. Never reads outside `input`, whatever it holds. Input longer than
+  // MAX_INPUT_LENGTH fails, so that every offset of the result fits in 32 bits.
   static std::expected<Url, ParseError> parse(std::string_view input, const Url* base = nullptr);
 
   // The scheme without its ":", always lower case.
@@ -46,23 +50,31 @@ class Url {
   bool is_special() const;
   bool has_opaque_path() const;
 
+  // The same bytes as href(), as an owned string.
+  std::string to_string() const { return m_href; }
+
   friend bool operator==(const Url& a, const Url& b) { return a.href() == b.href(); }
 
  private:
   Url() = default;
   friend class UrlParser;
 
-  // Offsets into m_href, as the serialiser lays the components out.
+  static constexpr std::uint32_t NONE = UINT32_MAX;
+
+  // Offsets into m_href, which holds the serialisation: scheme ":" ["//" [username
+  // [":" password] "@"] host [":" port]] ["/."] path ["?" query] ["#" fragment].
+  // Without a host, the username and host offsets all equal m_scheme_end + 1.
   std::string m_href;
-  std::uint32_t m_scheme_end = 0;    // index of ':'
-  std::uint32_t m_username_end = 0;  // components end here
+  std::uint32_t m_scheme_end = 0;      // index of the ':' after the scheme
+  std::uint32_t m_username_end = 0;    // ':' before the password, or '@', or m_host_start
   std::uint32_t m_host_start = 0;
   std::uint32_t m_host_end = 0;
-  std::uint32_t m_path_start = 0;
-  std::uint32_t m_query_start = 0;     // index of '?' or npos-like sentinel
-  std::uint32_t m_fragment_start = 0;  // index of '#' or sentinel
+  std::uint32_t m_path_start = 0;      // after the port, or after a "/." that guards "//"
+  std::uint32_t m_query_start = NONE;  // index of '?'
+  std::uint32_t m_fragment_start = NONE;  // index of '#'
   std::optional<std::uint16_t> m_port;
   bool m_has_host = false;
+  bool m_special = false;
   bool m_opaque_path = false;
 };
 

@@ -1,0 +1,99 @@
+#include "url/domain_to_ascii.h"
+
+#include <unicode/uidna.h>
+
+#include <array>
+
+#include "url/utf8.h"
+#include "url/uts46_update.h"
+
+namespace kelvorin::url {
+namespace {
+
+constexpr std::array<bool, 128> build_forbidden_host() {
+  std::array<bool, 128> table{};
+  constexpr char forbidden[] = "\0\t\n\r #/:<>?@[\\]^|";
+  for (char c : std::string_view(forbidden, sizeof forbidden - 1)) {
+    table[static_cast<unsigned char>(c)] = true;
+  }
+  return table;
+}
+
+constexpr std::array<bool, 128> FORBIDDEN_HOST = build_forbidden_host();
+
+// Errors that UTS #46 reports but the standard's options switch off: CheckHyphens and
+// VerifyDnsLength are false. (ICU 72 has no option to skip these checks, only reports.)
+constexpr std::uint32_t IGNORED_ERRORS = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
+                                         UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
+                                         UIDNA_ERROR_LEADING_HYPHEN |
+                                         UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+
+// One UTS #46 instance for the process; ICU's instance is immutable and safe to share
+// between threads.
+const UIDNA* uts46() {
+  static const UIDNA* const instance = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    // UseSTD3ASCIIRules is off (no UIDNA_USE_STD3_RULES); Transitional_Processing is off.
+    const std::uint32_t options =
+        UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII;
+    UIDNA* idna = uidna_openUTS46(options, &status);
+    return U_SUCCESS(status) ? idna : nullptr;
+  }();
+  return instance;
+}
+
+std::expected<void, ParseError> append_uts46_to_ascii(std::string& out, std::string_view domain) {
+  const UIDNA* idna = uts46();
+  if (idna == nullptr || domain.size() > INT32_MAX / 4) return std::unexpected(ParseError::Failure);
+  const std::size_t start = out.size();
+  // Punycode of a mapped label is rarely much longer than its UTF-8; retry once if it is.
+  std::int32_t capacity = static_cast<std::int32_t>(domain.size()) * 2 + 16;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    out.resize(start + static_cast<std::size_t>(capacity));
+    UErrorCode status = U_ZERO_ERROR;
+    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+    const std::int32_t length =
+        uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<std::int32_t>(domain.size()),
+                               out.data() + start, capacity, &info, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      capacity = length;
+      continue;
+    }
+    if (U_FAILURE(status) || (info.errors & ~IGNORED_ERRORS) != 0) break;
+    out.resize(start + static_cast<std::size_t>(length));
+    return {};
+  }
+  out.resize(start);
+  return std::unexpected(ParseError::Failure);
+}
+
+}  // namespace
+
+bool is_forbidden_host_code_point(unsigned char byte) { return byte < 128 && FORBIDDEN_HOST[byte]; }
+
+bool is_forbidden_domain_code_point(unsigned char byte) {
+  return is_forbidden_host_code_point(byte) || byte <= 0x1F || byte == '%' || byte == 0x7F;
+}
+
+std::expected<void, ParseError> append_domain_to_ascii(std::string& out, std::string_view domain) {
+  const std::size_t start = out.size();
+  if (is_ascii(domain)) {
+    // UTS #46 maps ASCII by lower-casing it and nothing else; with beStrict false the
+    // standard takes that as the whole result, "xn--" labels included.
+    for (char c : domain) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+  } else {
+    std::string updated;
+    if (apply_uts46_update(domain, updated)) domain = updated;
+    auto result = append_uts46_to_ascii(out, domain);
+    if (!result) return result;
+  }
+  if (out.size() == start) return std::unexpected(ParseError::Failure);
+  for (std::size_t i = start; i < out.size(); ++i) {
+    if (is_forbidden_domain_code_point(static_cast<unsigned char>(out[i]))) {
+      return std::unexpected(ParseError::Failure);
+    }
+  }
+  return {};
+}
+
+}  // namespace kelvorin::url

@@ -1,0 +1,67 @@
+#include "url/host_parser.h"
+
+#include "url/domain_to_ascii.h"
+#include "url/ipv4.h"
+#include "url/ipv6.h"
+#include "url/percent_encoding.h"
+#include "url/utf8.h"
+
+namespace kelvorin::url {
+namespace {
+
+constexpr auto FAILURE = std::unexpected(ParseError::Failure);
+
+// https://url.spec.whatwg.org/#concept-opaque-host-parser
+std::expected<void, ParseError> append_opaque_host(std::string& out, std::string_view input) {
+  for (char c : input) {
+    if (is_forbidden_host_code_point(static_cast<unsigned char>(c))) return FAILURE;
+  }
+  append_percent_encoded(out, input, EncodeSet::C0Control);
+  return {};
+}
+
+// Steps 4 to 9 of the host parser for special schemes: percent-decode, domain to ASCII,
+// then IPv4 when the domain ends in a number.
+std::expected<void, ParseError> append_domain(std::string& out, std::string_view input) {
+  const std::size_t start = out.size();
+  std::expected<void, ParseError> result;
+  if (input.find('%') == std::string_view::npos && valid_utf8_prefix(input) == input.size()) {
+    result = append_domain_to_ascii(out, input);
+  } else {
+    // Decoded bytes may not be UTF-8; "UTF-8 decode without BOM" turns them into U+FFFD,
+    // which UTS #46 then refuses.
+    std::string decoded;
+    append_percent_decoded(decoded, input);
+    std::string repaired;
+    append_utf8_repaired(repaired, decoded);
+    result = append_domain_to_ascii(out, repaired);
+  }
+  if (!result) return result;
+  const std::string_view ascii_domain = std::string_view(out).substr(start);
+  if (!ends_in_a_number(ascii_domain)) return {};
+  const auto address = parse_ipv4(ascii_domain);
+  if (!address) return FAILURE;
+  out.resize(start);
+  append_ipv4(out, *address);
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, ParseError> append_host(std::string& out, std::string_view input,
+                                            bool is_opaque) {
+  if (!input.empty() && input.front() == '[') {
+    if (input.size() < 2 || input.back() != ']') return FAILURE;
+    const auto address = parse_ipv6(input.substr(1, input.size() - 2));
+    if (!address) return FAILURE;
+    out.push_back('[');
+    append_ipv6(out, *address);
+    out.push_back(']');
+    return {};
+  }
+  if (is_opaque) return append_opaque_host(out, input);
+  if (input.empty()) return FAILURE;
+  return append_domain(out, input);
+}
+
+}  // namespace kelvorin::url

@@ -1,0 +1,96 @@
+#include "url/ipv4.h"
+
+#include <array>
+#include <charconv>
+#include <optional>
+
+namespace kelvorin::url {
+namespace {
+
+// Any value above this is out of range for every part, so parsing can stop growing.
+constexpr std::uint64_t SATURATED = std::uint64_t{1} << 40;
+
+// https://url.spec.whatwg.org/#ipv4-number-parser
+std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
+  if (input.empty()) return std::nullopt;
+  unsigned radix = 10;
+  if (input.size() >= 2 && input[0] == '0' && (input[1] == 'x' || input[1] == 'X')) {
+    input.remove_prefix(2);
+    radix = 16;
+  } else if (input.size() >= 2 && input[0] == '0') {
+    input.remove_prefix(1);
+    radix = 8;
+  }
+  std::uint64_t value = 0;
+  for (char c : input) {
+    unsigned digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<unsigned>(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      digit = static_cast<unsigned>(c - 'a' + 10);
+    } else if (c >= 'A' && c <= 'F') {
+      digit = static_cast<unsigned>(c - 'A' + 10);
+    } else {
+      return std::nullopt;
+    }
+    if (digit >= radix) return std::nullopt;
+    // Keep reading after saturation: a later bad digit still makes it no number at all.
+    if (value < SATURATED) value = value * radix + digit;
+  }
+  return value;
+}
+
+// Strips one trailing empty part ("1.2.3.4." reads as "1.2.3.4"), but never the only part.
+std::string_view without_trailing_dot(std::string_view input) {
+  if (input.size() > 1 && input.back() == '.') input.remove_suffix(1);
+  return input;
+}
+
+}  // namespace
+
+bool ends_in_a_number(std::string_view domain) {
+  domain = without_trailing_dot(domain);
+  if (domain == ".") return false;
+  const std::size_t dot = domain.rfind('.');
+  const std::string_view last = dot == std::string_view::npos ? domain : domain.substr(dot + 1);
+  if (last.empty()) return false;
+  bool all_digits = true;
+  for (char c : last) all_digits = all_digits && c >= '0' && c <= '9';
+  return all_digits || parse_ipv4_number(last).has_value();
+}
+
+std::expected<std::uint32_t, ParseError> parse_ipv4(std::string_view input) {
+  input = without_trailing_dot(input);
+  std::array<std::uint64_t, 4> numbers{};
+  std::size_t count = 0;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t dot = input.find('.', start);
+    const std::string_view part = input.substr(start, dot - start);
+    if (count == numbers.size()) return std::unexpected(ParseError::Failure);
+    const auto number = parse_ipv4_number(part);
+    if (!number) return std::unexpected(ParseError::Failure);
+    numbers[count++] = *number;
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  for (std::size_t i = 0; i + 1 < count; ++i) {
+    if (numbers[i] > 255) return std::unexpected(ParseError::Failure);
+  }
+  const std::uint64_t last = numbers[count - 1];
+  if (last >= (std::uint64_t{1} << (8 * (5 - count)))) return std::unexpected(ParseError::Failure);
+  std::uint64_t address = last;
+  for (std::size_t i = 0; i + 1 < count; ++i) address += numbers[i] << (8 * (3 - i));
+  return static_cast<std::uint32_t>(address);
+}
+
+void append_ipv4(std::string& out, std::uint32_t address) {
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    char digits[4];
+    const auto result = std::to_chars(digits, digits + sizeof digits, (address >> shift) & 0xFF);
+    out.append(digits, result.ptr);
+    if (shift > 0) out.push_back('.');
+  }
+}
+
+}  // namespace kelvorin::url

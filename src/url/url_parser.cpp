@@ -1,0 +1,668 @@
+// The basic URL parser: https://url.spec.whatwg.org/#concept-basic-url-parser
+//
+// The parser writes the URL's serialisation (https://url.spec.whatwg.org/#concept-url-serializer)
+// while it reads: the states visit scheme, credentials, host, port, path, query and fragment
+// in the order in which the serialiser writes them, so each component is appended to
+// Url::m_href once and the path's list of segments is the text "/seg/seg" itself.
+//
+// NOTE: There is no state override; this parser serves Url::parse only, never a setter.
+// NOTE: The state machine reads bytes of clean UTF-8. Every code point that the algorithm
+//       compares with is ASCII, and every percent-encode set contains all non-ASCII code
+//       points, so reading bytes gives the same result as reading code points.
+
+#include <charconv>
+
+#include "url/host_parser.h"
+#include "url/input_cleanup.h"
+#include "url/percent_encoding.h"
+#include "url/scheme.h"
+#include "url/url.h"
+
+namespace kelvorin::url {
+namespace {
+
+// The standard's EOF code point.
+constexpr int END = -1;
+
+enum class State {
+  SchemeStart,
+  Scheme,
+  NoScheme,
+  SpecialRelativeOrAuthority,
+  PathOrAuthority,
+  Relative,
+  RelativeSlash,
+  SpecialAuthoritySlashes,
+  SpecialAuthorityIgnoreSlashes,
+  Authority,
+  Host,
+  Port,
+  File,
+  FileSlash,
+  FileHost,
+  PathStart,
+  Path,
+  OpaquePath,
+  Query,
+  Fragment,
+};
+
+bool is_ascii_alpha(int c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+
+bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
+
+char to_ascii_lower(int c) {
+  return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+}
+
+bool equals_ignoring_case(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (to_ascii_lower(static_cast<unsigned char>(text[i])) != lower[i]) return false;
+  }
+  return true;
+}
+
+// https://url.spec.whatwg.org/#windows-drive-letter
+bool is_windows_drive_letter(std::string_view text) {
+  return text.size() == 2 && is_ascii_alpha(static_cast<unsigned char>(text[0])) &&
+         (text[1] == ':' || text[1] == '|');
+}
+
+// https://url.spec.whatwg.org/#normalized-windows-drive-letter
+bool is_normalized_windows_drive_letter(std::string_view text) {
+  return is_windows_drive_letter(text) && text[1] == ':';
+}
+
+// https://url.spec.whatwg.org/#start-with-a-windows-drive-letter
+bool starts_with_windows_drive_letter(std::string_view text) {
+  if (text.size() < 2 || !is_windows_drive_letter(text.substr(0, 2))) return false;
+  if (text.size() == 2) return true;
+  const char third = text[2];
+  return third == '/' || third == '\\' || third == '?' || third == '#';
+}
+
+// https://url.spec.whatwg.org/#single-dot-path-segment
+bool is_single_dot_segment(std::string_view segment) {
+  return segment == "." || equals_ignoring_case(segment, "%2e");
+}
+
+// https://url.spec.whatwg.org/#double-dot-path-segment
+bool is_double_dot_segment(std::string_view segment) {
+  return segment == ".." || equals_ignoring_case(segment, ".%2e") ||
+         equals_ignoring_case(segment, "%2e.") || equals_ignoring_case(segment, "%2e%2e");
+}
+
+}  // namespace
+
+class UrlParser {
+ public:
+  UrlParser(std::string_view input, const Url* base) : m_input(input), m_base(base) {}
+
+  std::expected<Url, ParseError> run();
+
+ private:
+  // One run of the state machine for code point `c` at m_pointer. Returns false for the
+  // standard's "return failure".
+  bool step(int c);
+
+  std::string& out() { return m_url.m_href; }
+  std::uint32_t out_size() const { return static_cast<std::uint32_t>(m_url.m_href.size()); }
+  std::string_view buffer() const { return m_input.substr(m_buffer_start, m_pointer - m_buffer_start); }
+  std::string_view remaining_from_pointer() const { return m_input.substr(m_pointer); }
+  int next() const {
+    const auto i = static_cast<std::size_t>(m_pointer) + 1;
+    return i < m_input.size() ? static_cast<unsigned char>(m_input[i]) : END;
+  }
+  bool is_slash(int c) const { return c == '/' || (m_url.m_special && c == '\\'); }
+  bool ends_authority(int c) const { return c == END || is_slash(c) || c == '?' || c == '#'; }
+
+  void set_scheme_end();
+  void begin_authority(std::size_t buffer_start);
+  void append_userinfo(std::string_view part);
+  void finish_userinfo();
+  bool parse_host(std::string_view input);
+  void write_empty_host();
+  void copy_base_authority();
+  void copy_base_path();
+  void copy_base_query();
+  void shorten_path();
+  void enter_path_start();
+  void begin_query();
+  void begin_fragment();
+  bool finish_port();
+  void path_step(int c);
+  void opaque_path_step();
+  void query_step();
+  void finish();
+
+  std::string_view m_input;
+  const Url* m_base;
+  Url m_url;
+  State m_state = State::SchemeStart;
+  std::ptrdiff_t m_pointer = 0;
+  // Where the standard's buffer begins in m_input, for the states whose buffer holds the
+  // input unchanged (authority, host, port, file host).
+  std::size_t m_buffer_start = 0;
+  bool m_at_sign_seen = false;
+  bool m_password_token_seen = false;
+  bool m_inside_brackets = false;
+  bool m_is_file = false;
+};
+
+std::expected<Url, ParseError> Url::parse(std::string_view input, const Url* base) {
+  if (input.size() > MAX_INPUT_LENGTH) return std::unexpected(ParseError::Failure);
+  std::string storage;
+  return UrlParser(clean_input(input, storage), base).run();
+}
+
+std::expected<Url, ParseError> UrlParser::run() {
+  // Percent-encoding can make the output longer still, but rarely.
+  out().reserve(m_input.size() + (m_base != nullptr ? m_base->m_href.size() : 0) + 8);
+  const auto size = static_cast<std::ptrdiff_t>(m_input.size());
+  while (true) {
+    const int c = m_pointer < size ? static_cast<unsigned char>(m_input[m_pointer]) : END;
+    if (!step(c)) return std::unexpected(ParseError::Failure);
+    if (m_pointer >= size) break;
+    ++m_pointer;
+  }
+  finish();
+  return std::move(m_url);
+}
+
+bool UrlParser::step(int c) {
+  const Url* base = m_base;
+  switch (m_state) {
+    case State::SchemeStart:
+      if (is_ascii_alpha(c)) {
+        out().push_back(to_ascii_lower(c));
+        m_state = State::Scheme;
+      } else {
+        m_state = State::NoScheme;
+        --m_pointer;
+      }
+      return true;
+
+    case State::Scheme:
+      if (is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.') {
+        out().push_back(to_ascii_lower(c));
+        return true;
+      }
+      if (c != ':') {
+        // Step 3: no scheme after all; start over from the first code point.
+        out().clear();
+        m_state = State::NoScheme;
+        m_pointer = -1;
+        return true;
+      }
+      set_scheme_end();
+      if (m_is_file) {
+        m_state = State::File;
+      } else if (m_url.m_special && base != nullptr && base->scheme() == m_url.scheme()) {
+        m_state = State::SpecialRelativeOrAuthority;
+      } else if (m_url.m_special) {
+        m_state = State::SpecialAuthoritySlashes;
+      } else if (next() == '/') {
+        m_state = State::PathOrAuthority;
+        ++m_pointer;
+      } else {
+        m_url.m_opaque_path = true;
+        m_url.m_path_start = out_size();
+        m_state = State::OpaquePath;
+      }
+      return true;
+
+    case State::NoScheme:
+      if (base == nullptr || (base->m_opaque_path && c != '#')) return false;
+      if (base->m_opaque_path) {
+        // Step 2: the base's scheme, path and query, with an empty fragment.
+        m_url = *base;
+        if (m_url.m_fragment_start != Url::NONE) out().resize(m_url.m_fragment_start);
+        begin_fragment();
+      } else {
+        m_state = base->scheme() == "file" ? State::File : State::Relative;
+        --m_pointer;
+      }
+      return true;
+
+    case State::SpecialRelativeOrAuthority:
+      if (c == '/' && next() == '/') {
+        m_state = State::SpecialAuthorityIgnoreSlashes;
+        ++m_pointer;
+      } else {
+        m_state = State::Relative;
+        --m_pointer;
+      }
+      return true;
+
+    case State::PathOrAuthority:
+      if (c == '/') {
+        begin_authority(m_pointer + 1);
+      } else {
+        m_url.m_path_start = out_size();
+        m_state = State::Path;
+        --m_pointer;
+      }
+      return true;
+
+    case State::Relative:
+      // Step 1: the base's scheme ("special relative or authority" wrote the same one).
+      if (out().empty()) {
+        out().assign(base->m_href, 0, base->m_scheme_end);
+        set_scheme_end();
+      }
+      if (is_slash(c)) {
+        m_state = State::RelativeSlash;
+        return true;
+      }
+      copy_base_authority();
+      copy_base_path();
+      if (c == '?') {
+        begin_query();
+      } else if (c == '#') {
+        copy_base_query();
+        begin_fragment();
+      } else if (c != END) {
+        shorten_path();
+        m_state = State::Path;
+        --m_pointer;
+      } else {
+        copy_base_query();
+      }
+      return true;
+
+    case State::RelativeSlash:
+      if (m_url.m_special && (c == '/' || c == '\\')) {
+        m_state = State::SpecialAuthorityIgnoreSlashes;
+      } else if (c == '/') {
+        begin_authority(m_pointer + 1);
+      } else {
+        copy_base_authority();
+        m_state = State::Path;
+        --m_pointer;
+      }
+      return true;
+
+    case State::SpecialAuthoritySlashes:
+      m_state = State::SpecialAuthorityIgnoreSlashes;
+      if (c == '/' && next() == '/') {
+        ++m_pointer;
+      } else {
+        --m_pointer;
+      }
+      return true;
+
+    case State::SpecialAuthorityIgnoreSlashes:
+      if (c != '/' && c != '\\') {
+        begin_authority(m_pointer);
+        --m_pointer;
+      }
+      return true;
+
+    case State::Authority:
+      if (c == '@') {
+        // Step 1: the buffer so far is credentials; a later "@" belongs to them too.
+        if (m_at_sign_seen) append_userinfo("%40");
+        m_at_sign_seen = true;
+        append_userinfo(buffer());
+        m_buffer_start = m_pointer + 1;
+      } else if (ends_authority(c)) {
+        if (m_at_sign_seen && buffer().empty()) return false;
+        finish_userinfo();
+        // Step 2.2: read the buffer again, as the host.
+        m_pointer = static_cast<std::ptrdiff_t>(m_buffer_start) - 1;
+        m_inside_brackets = false;
+        m_state = State::Host;
+      }
+      return true;
+
+    case State::Host:
+      if (c == ':' && !m_inside_brackets) {
+        if (buffer().empty() || !parse_host(buffer())) return false;
+        m_buffer_start = m_pointer + 1;
+        m_state = State::Port;
+      } else if (ends_authority(c)) {
+        if (m_url.m_special && buffer().empty()) return false;
+        if (!parse_host(buffer())) return false;
+        enter_path_start();
+        --m_pointer;
+      } else if (c == '[') {
+        m_inside_brackets = true;
+      } else if (c == ']') {
+        m_inside_brackets = false;
+      }
+      return true;
+
+    case State::Port:
+      if (is_ascii_digit(c)) return true;
+      if (!ends_authority(c) || !finish_port()) return false;
+      enter_path_start();
+      --m_pointer;
+      return true;
+
+    case State::File:
+      if (out().empty()) {
+        out().assign("file");
+        set_scheme_end();
+      }
+      if (c == '/' || c == '\\') {
+        m_state = State::FileSlash;
+      } else if (base != nullptr && base->scheme() == "file") {
+        copy_base_authority();
+        if (c == '?') {
+          copy_base_path();
+          begin_query();
+        } else if (c == '#') {
+          copy_base_path();
+          copy_base_query();
+          begin_fragment();
+        } else if (c != END) {
+          // Step 4.4.2: a drive letter starts the path afresh instead of joining the base's.
+          if (!starts_with_windows_drive_letter(remaining_from_pointer())) {
+            copy_base_path();
+            shorten_path();
+          }
+          m_state = State::Path;
+          --m_pointer;
+        } else {
+          copy_base_path();
+          copy_base_query();
+        }
+      } else {
+        write_empty_host();
+        m_state = State::Path;
+        --m_pointer;
+      }
+      return true;
+
+    case State::FileSlash:
+      if (c == '/' || c == '\\') {
+        m_buffer_start = m_pointer + 1;
+        m_state = State::FileHost;
+        return true;
+      }
+      if (base != nullptr && base->scheme() == "file") {
+        copy_base_authority();
+        // Step 2.1.2: keep the base's drive letter unless the input names its own.
+        const std::string_view base_path = base->path();
+        if (!starts_with_windows_drive_letter(remaining_from_pointer()) &&
+            base_path.size() >= 3 && is_normalized_windows_drive_letter(base_path.substr(1, 2)) &&
+            (base_path.size() == 3 || base_path[3] == '/')) {
+          out().append(base_path.substr(0, 3));
+        }
+      } else {
+        write_empty_host();
+      }
+      m_state = State::Path;
+      --m_pointer;
+      return true;
+
+    case State::FileHost:
+      if (c != END && c != '/' && c != '\\' && c != '?' && c != '#') return true;
+      if (is_windows_drive_letter(buffer())) {
+        // Step 1.1: the "host" is a drive letter; the path state reads it again.
+        write_empty_host();
+        m_state = State::Path;
+        m_pointer = static_cast<std::ptrdiff_t>(m_buffer_start) - 1;
+        return true;
+      }
+      if (buffer().empty()) {
+        write_empty_host();
+      } else {
+        out().append("//");
+        m_url.m_has_host = true;
+        m_url.m_username_end = m_url.m_host_start = out_size();
+        if (!parse_host(buffer())) return false;
+        if (std::string_view(out()).substr(m_url.m_host_start) == "localhost") {
+          out().resize(m_url.m_host_start);
+          m_url.m_host_end = m_url.m_host_start;
+        }
+      }
+      enter_path_start();
+      --m_pointer;
+      return true;
+
+    case State::PathStart:
+      if (m_url.m_special) {
+        m_state = State::Path;
+        if (c != '/' && c != '\\') --m_pointer;
+      } else if (c == '?') {
+        begin_query();
+      } else if (c == '#') {
+        begin_fragment();
+      } else if (c != END) {
+        m_state = State::Path;
+        if (c != '/') --m_pointer;
+      }
+      return true;
+
+    case State::Path:
+      path_step(c);
+      return true;
+
+    case State::OpaquePath:
+      opaque_path_step();
+      return true;
+
+    case State::Query:
+      query_step();
+      return true;
+
+    case State::Fragment:
+      append_percent_encoded(out(), m_input.substr(m_pointer), EncodeSet::Fragment);
+      m_pointer = static_cast<std::ptrdiff_t>(m_input.size());
+      return true;
+  }
+  return false;
+}
+
+void UrlParser::set_scheme_end() {
+  m_url.m_scheme_end = out_size();
+  const std::string_view scheme = out();
+  m_url.m_special = is_special_scheme(scheme);
+  m_is_file = scheme == "file";
+  out().push_back(':');
+}
+
+void UrlParser::begin_authority(std::size_t buffer_start) {
+  out().append("//");
+  m_url.m_has_host = true;
+  m_url.m_username_end = out_size();
+  m_buffer_start = buffer_start;
+  m_state = State::Authority;
+}
+
+// Step 1.3 of the authority state, for part of its buffer: the first ":" separates the
+// username from the password. Both are written in place, in the order they arrive.
+void UrlParser::append_userinfo(std::string_view part) {
+  for (char c : part) {
+    if (c == ':' && !m_password_token_seen) {
+      m_password_token_seen = true;
+      m_url.m_username_end = out_size();
+      out().push_back(':');
+      continue;
+    }
+    append_percent_encoded(out(), static_cast<unsigned char>(c), EncodeSet::Userinfo);
+  }
+}
+
+// The serialiser's credentials: "username[:password]@" only when either is non-empty.
+void UrlParser::finish_userinfo() {
+  const std::uint32_t userinfo_start = m_url.m_scheme_end + 3;
+  if (!m_password_token_seen) {
+    m_url.m_username_end = out_size();
+  } else if (out_size() == m_url.m_username_end + 1) {
+    out().resize(m_url.m_username_end);
+  }
+  if (out_size() > userinfo_start) out().push_back('@');
+  m_url.m_host_start = out_size();
+}
+
+bool UrlParser::parse_host(std::string_view input) {
+  if (!append_host(out(), input, !m_url.m_special)) return false;
+  m_url.m_host_end = out_size();
+  return true;
+}
+
+// A file URL's host that is the empty string: "file://" then the path.
+void UrlParser::write_empty_host() {
+  out().append("//");
+  m_url.m_has_host = true;
+  m_url.m_username_end = m_url.m_host_start = m_url.m_host_end = out_size();
+  m_url.m_path_start = out_size();
+}
+
+// The base's username, password, host and port. The output so far is the base's scheme
+// and ":", so the base's offsets hold here unchanged.
+void UrlParser::copy_base_authority() {
+  if (m_base->m_has_host) {
+    const std::size_t begin = m_base->m_scheme_end + 1;
+    out().append(m_base->m_href, begin, m_base->m_path_start - begin);
+    m_url.m_has_host = true;
+    m_url.m_username_end = m_base->m_username_end;
+    m_url.m_host_start = m_base->m_host_start;
+    m_url.m_host_end = m_base->m_host_end;
+    m_url.m_port = m_base->m_port;
+  }
+  m_url.m_path_start = out_size();
+}
+
+void UrlParser::copy_base_path() { out().append(m_base->path()); }
+
+void UrlParser::copy_base_query() {
+  if (m_base->m_query_start == Url::NONE) return;
+  m_url.m_query_start = out_size();
+  out().push_back('?');
+  out().append(*m_base->query());
+}
+
+// https://url.spec.whatwg.org/#shorten-a-urls-path, on the path at the end of the output.
+void UrlParser::shorten_path() {
+  const std::string_view path = std::string_view(out()).substr(m_url.m_path_start);
+  if (path.empty()) return;
+  if (m_is_file && path.size() == 3 && is_normalized_windows_drive_letter(path.substr(1))) return;
+  out().resize(out().rfind('/'));
+}
+
+void UrlParser::enter_path_start() {
+  m_url.m_path_start = out_size();
+  m_state = State::PathStart;
+}
+
+void UrlParser::begin_query() {
+  m_url.m_query_start = out_size();
+  out().push_back('?');
+  m_state = State::Query;
+}
+
+void UrlParser::begin_fragment() {
+  m_url.m_fragment_start = out_size();
+  out().push_back('#');
+  m_state = State::Fragment;
+}
+
+// Step 2.1 of the port state: the buffer's digits as a number, left out when it is the
+// scheme's default.
+bool UrlParser::finish_port() {
+  const std::string_view digits = buffer();
+  if (digits.empty()) return true;
+  unsigned port = 0;
+  for (char digit : digits) {
+    port = port * 10 + static_cast<unsigned>(digit - '0');
+    if (port > 65535) return false;
+  }
+  if (default_port(m_url.scheme()) == port) return true;
+  m_url.m_port = static_cast<std::uint16_t>(port);
+  char text[8];
+  const auto result = std::to_chars(text, text + sizeof text, port);
+  out().push_back(':');
+  out().append(text, result.ptr);
+  return true;
+}
+
+// The path state for one whole segment: the segment's bytes go to the output at once,
+// then its terminator is handled as the standard's step 1 does.
+void UrlParser::path_step(int c) {
+  const std::size_t segment_start = out().size();
+  out().push_back('/');
+  const auto size = static_cast<std::ptrdiff_t>(m_input.size());
+  std::ptrdiff_t end = m_pointer;
+  while (end < size) {
+    const auto byte = static_cast<unsigned char>(m_input[end]);
+    if (is_slash(byte) || byte == '?' || byte == '#') break;
+    ++end;
+  }
+  append_percent_encoded(out(), m_input.substr(m_pointer, end - m_pointer), EncodeSet::Path);
+  m_pointer = end;
+  c = end < size ? static_cast<unsigned char>(m_input[end]) : END;
+
+  const std::string_view segment = std::string_view(out()).substr(segment_start + 1);
+  if (is_double_dot_segment(segment)) {
+    out().resize(segment_start);
+    shorten_path();
+    if (!is_slash(c)) out().push_back('/');
+  } else if (is_single_dot_segment(segment)) {
+    out().resize(segment_start);
+    if (!is_slash(c)) out().push_back('/');
+  } else if (m_is_file && segment_start == m_url.m_path_start &&
+             is_windows_drive_letter(segment)) {
+    out()[segment_start + 2] = ':';
+  }
+  if (c == '?') {
+    begin_query();
+  } else if (c == '#') {
+    begin_fragment();
+  }
+}
+
+// https://url.spec.whatwg.org/#cannot-be-a-base-url-path-state, up to the query or fragment.
+void UrlParser::opaque_path_step() {
+  const auto size = static_cast<std::ptrdiff_t>(m_input.size());
+  while (m_pointer < size) {
+    const char c = m_input[m_pointer];
+    if (c == '?') {
+      begin_query();
+      return;
+    }
+    if (c == '#') {
+      begin_fragment();
+      return;
+    }
+    // Step 3: a space before "?" or "#" is escaped, or the serialisation would end in a
+    // space that parsing it again would strip.
+    const int following = next();
+    if (c == ' ' && (following == '?' || following == '#')) {
+      out().append("%20");
+    } else {
+      append_percent_encoded(out(), static_cast<unsigned char>(c), EncodeSet::C0Control);
+    }
+    ++m_pointer;
+  }
+}
+
+// https://url.spec.whatwg.org/#query-state, up to the fragment: UTF-8 is the only encoding.
+void UrlParser::query_step() {
+  std::size_t end = m_input.find('#', m_pointer);
+  if (end == std::string_view::npos) end = m_input.size();
+  const EncodeSet set = m_url.m_special ? EncodeSet::SpecialQuery : EncodeSet::Query;
+  append_percent_encoded(out(), m_input.substr(m_pointer, end - m_pointer), set);
+  m_pointer = static_cast<std::ptrdiff_t>(end);
+  if (end < m_input.size()) begin_fragment();
+}
+
+void UrlParser::finish() {
+  if (m_url.m_has_host) return;
+  const std::uint32_t after_scheme = m_url.m_scheme_end + 1;
+  m_url.m_username_end = m_url.m_host_start = m_url.m_host_end = after_scheme;
+  // Serialiser step 3: a host-less path that starts with an empty segment gets "/." in
+  // front, or "//" would read as the start of a host.
+  if (m_url.m_opaque_path) return;
+  const std::string_view path = m_url.path();
+  if (path.size() < 2 || path[0] != '/' || path[1] != '/') return;
+  out().insert(m_url.m_path_start, "/.");
+  m_url.m_path_start += 2;
+  if (m_url.m_query_start != Url::NONE) m_url.m_query_start += 2;
+  if (m_url.m_fragment_start != Url::NONE) m_url.m_fragment_start += 2;
+}
+
+}  // namespace kelvorin::url
