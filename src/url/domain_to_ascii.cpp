@@ -21,12 +21,20 @@ constexpr std::array<bool, 128> build_forbidden_host() {
 
 constexpr std::array<bool, 128> FORBIDDEN_HOST = build_forbidden_host();
 
+constexpr std::array<bool, 256> build_forbidden_domain() {
+  std::array<bool, 256> table{};
+  for (std::size_t b = 0; b < 128; ++b)
+    table[b] = FORBIDDEN_HOST[b] || b <= 0x1F || b == '%' || b == 0x7F;
+  return table;
+}
+
+constexpr std::array<bool, 256> FORBIDDEN_DOMAIN = build_forbidden_domain();
+
 // Errors that UTS #46 reports but the standard's options switch off: CheckHyphens and
 // VerifyDnsLength are false. (ICU 72 has no option to skip these checks, only reports.)
-constexpr std::uint32_t IGNORED_ERRORS = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
-                                         UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
-                                         UIDNA_ERROR_LEADING_HYPHEN |
-                                         UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+constexpr std::uint32_t IGNORED_ERRORS =
+    UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
+    UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
 
 // One UTS #46 instance for the process; ICU's instance is immutable and safe to share
 // between threads.
@@ -71,16 +79,19 @@ std::expected<void, ParseError> append_uts46_to_ascii(std::string& out, std::str
 
 bool is_forbidden_host_code_point(unsigned char byte) { return byte < 128 && FORBIDDEN_HOST[byte]; }
 
-bool is_forbidden_domain_code_point(unsigned char byte) {
-  return is_forbidden_host_code_point(byte) || byte <= 0x1F || byte == '%' || byte == 0x7F;
-}
+bool is_forbidden_domain_code_point(unsigned char byte) { return FORBIDDEN_DOMAIN[byte]; }
 
 std::expected<void, ParseError> append_domain_to_ascii(std::string& out, std::string_view domain) {
   const std::size_t start = out.size();
   if (is_ascii(domain)) {
     // UTS #46 maps ASCII by lower-casing it and nothing else; with beStrict false the
     // standard takes that as the whole result, "xn--" labels included.
-    for (char c : domain) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+    out.resize(start + domain.size());
+    char* result = out.data() + start;
+    for (std::size_t i = 0; i < domain.size(); ++i) {
+      const char c = domain[i];
+      result[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+    }
   } else {
     std::string updated;
     if (apply_uts46_update(domain, updated)) domain = updated;
@@ -88,11 +99,11 @@ std::expected<void, ParseError> append_domain_to_ascii(std::string& out, std::st
     if (!result) return result;
   }
   if (out.size() == start) return std::unexpected(ParseError::Failure);
+  bool forbidden = false;
   for (std::size_t i = start; i < out.size(); ++i) {
-    if (is_forbidden_domain_code_point(static_cast<unsigned char>(out[i]))) {
-      return std::unexpected(ParseError::Failure);
-    }
+    forbidden |= is_forbidden_domain_code_point(static_cast<unsigned char>(out[i]));
   }
+  if (forbidden) return std::unexpected(ParseError::Failure);
   return {};
 }
 

@@ -19,7 +19,8 @@ namespace kelvorin::url {
 // failure `out` may hold a partial result; the caller drops it.
 std::expected<void, ParseError> append_domain_to_ascii(std::string& out, std::string_view domain);
 
-// True for the forbidden domain code points: https://url.spec.whatwg.org/#forbidden-domain-code-point
+// True for the forbidden domain code points:
+// https://url.spec.whatwg.org/#forbidden-domain-code-point
 bool is_forbidden_domain_code_point(unsigned char byte);
 
 // True for the forbidden host code points: https://url.spec.whatwg.org/#forbidden-host-code-point

@@ -25,7 +25,8 @@ std::expected<void, ParseError> append_opaque_host(std::string& out, std::string
 std::expected<void, ParseError> append_domain(std::string& out, std::string_view input) {
   const std::size_t start = out.size();
   std::expected<void, ParseError> result;
-  if (input.find('%') == std::string_view::npos && valid_utf8_prefix(input) == input.size()) {
+  // The parser hands over clean UTF-8, so without a "%" nothing needs decoding or repair.
+  if (input.find('%') == std::string_view::npos) {
     result = append_domain_to_ascii(out, input);
   } else {
     // Decoded bytes may not be UTF-8; "UTF-8 decode without BOM" turns them into U+FFFD,

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <optional>
 
+#include "url/percent_encoding.h"
+
 namespace kelvorin::url {
 namespace {
 
@@ -53,7 +55,11 @@ bool ends_in_a_number(std::string_view domain) {
   if (domain == ".") return false;
   const std::size_t dot = domain.rfind('.');
   const std::string_view last = dot == std::string_view::npos ? domain : domain.substr(dot + 1);
+  // Every number form is made of digits, hex digits and "x": most domains end otherwise.
   if (last.empty()) return false;
+  const char tail = last.back();
+  if (hex_digit_value(static_cast<unsigned char>(tail)) < 0 && tail != 'x' && tail != 'X')
+    return false;
   bool all_digits = true;
   for (char c : last) all_digits = all_digits && c >= '0' && c <= '9';
   return all_digits || parse_ipv4_number(last).has_value();

@@ -41,7 +41,8 @@ std::expected<Ipv6Address, ParseError> parse_ipv6(std::string_view input) {
     unsigned value = 0;
     std::size_t length = 0;
     while (length < 4 && hex_digit_value(static_cast<unsigned char>(at(pointer))) >= 0) {
-      value = value * 16 + static_cast<unsigned>(hex_digit_value(static_cast<unsigned char>(at(pointer))));
+      value = value * 16 +
+              static_cast<unsigned>(hex_digit_value(static_cast<unsigned char>(at(pointer))));
       ++pointer;
       ++length;
     }
@@ -73,7 +74,8 @@ std::expected<Ipv6Address, ParseError> parse_ipv6(std::string_view input) {
           if (*ipv4_piece > 255) return failure;
           ++pointer;
         }
-        address[piece_index] = static_cast<std::uint16_t>(address[piece_index] * 0x100 + *ipv4_piece);
+        address[piece_index] =
+            static_cast<std::uint16_t>(address[piece_index] * 0x100 + *ipv4_piece);
         ++numbers_seen;
         if (numbers_seen == 2 || numbers_seen == 4) ++piece_index;
       }

@@ -1,7 +1,5 @@
 #include "url/percent_encoding.h"
 
-#include <array>
-
 namespace kelvorin::url {
 namespace {
 
@@ -35,14 +33,11 @@ constexpr std::array<std::uint8_t, 256> build_table() {
   return table;
 }
 
-constexpr std::array<std::uint8_t, 256> ENCODE_TABLE = build_table();
 constexpr char HEX_UPPER[] = "0123456789ABCDEF";
 
 }  // namespace
 
-bool in_encode_set(unsigned char byte, EncodeSet set) {
-  return (ENCODE_TABLE[byte] & bit(set)) != 0;
-}
+const std::array<std::uint8_t, 256> ENCODE_SETS_OF_BYTE = build_table();
 
 void append_percent_encoded(std::string& out, unsigned char byte, EncodeSet set) {
   if (in_encode_set(byte, set)) {

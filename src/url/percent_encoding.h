@@ -5,6 +5,7 @@
 // The parser works on UTF-8 bytes. Every set contains all code points above U+007E, so
 // "UTF-8 percent-encode a code point" is the same as encoding each of its bytes on its own.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,8 +24,14 @@ enum class EncodeSet : std::uint8_t {
   FormUrlencoded = 1 << 7,
 };
 
-// True when `byte` belongs to `set` and must be written as "%XX".
-bool in_encode_set(unsigned char byte, EncodeSet set);
+// For each byte, the bits of the sets that contain it.
+extern const std::array<std::uint8_t, 256> ENCODE_SETS_OF_BYTE;
+
+// True when `byte` belongs to `set` and must be written as "%XX". Inline: the parser asks
+// this for nearly every byte it reads.
+inline bool in_encode_set(unsigned char byte, EncodeSet set) {
+  return (ENCODE_SETS_OF_BYTE[byte] & static_cast<std::uint8_t>(set)) != 0;
+}
 
 // Appends `byte` to `out`, as "%XX" (upper-case hex) when it belongs to `set`.
 void append_percent_encoded(std::string& out, unsigned char byte, EncodeSet set);

@@ -15,7 +15,8 @@ std::string_view Url::username() const {
 std::string_view Url::password() const {
   // Between the ':' at m_username_end and the '@' before the host.
   if (m_username_end >= m_host_start || m_href[m_username_end] != ':') return {};
-  return std::string_view(m_href).substr(m_username_end + 1, m_host_start - 1 - (m_username_end + 1));
+  return std::string_view(m_href).substr(m_username_end + 1,
+                                         m_host_start - 1 - (m_username_end + 1));
 }
 
 std::optional<std::string_view> Url::host() const {

@@ -24,7 +24,8 @@ class Url {
 
   // Runs the basic URL parser on UTF-8 input (invalid bytes read as U+FFFD), with an
   // optional base URL. Never reads outside `input`, whatever it holds. Input longer than
-  // MAX_INPUT_LENGTH fails, so that every offset of the result fits in 32 bits.
+  // MAX_INPUT_LENGTH fails, and so does a result of 4 GiB or more, so that every offset of
+  // the result fits in 32 bits.
   static std::expected<Url, ParseError> parse(std::string_view input, const Url* base = nullptr);
 
   // The scheme without its ":", always lower case.
@@ -65,12 +66,12 @@ class Url {
   // [":" password] "@"] host [":" port]] ["/."] path ["?" query] ["#" fragment].
   // Without a host, the username and host offsets all equal m_scheme_end + 1.
   std::string m_href;
-  std::uint32_t m_scheme_end = 0;      // index of the ':' after the scheme
-  std::uint32_t m_username_end = 0;    // ':' before the password, or '@', or m_host_start
+  std::uint32_t m_scheme_end = 0;    // index of the ':' after the scheme
+  std::uint32_t m_username_end = 0;  // ':' before the password, or '@', or m_host_start
   std::uint32_t m_host_start = 0;
   std::uint32_t m_host_end = 0;
-  std::uint32_t m_path_start = 0;      // after the port, or after a "/." that guards "//"
-  std::uint32_t m_query_start = NONE;  // index of '?'
+  std::uint32_t m_path_start = 0;         // after the port, or after a "/." that guards "//"
+  std::uint32_t m_query_start = NONE;     // index of '?'
   std::uint32_t m_fragment_start = NONE;  // index of '#'
   std::optional<std::uint16_t> m_port;
   bool m_has_host = false;

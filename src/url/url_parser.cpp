@@ -10,6 +10,7 @@
 //       compares with is ASCII, and every percent-encode set contains all non-ASCII code
 //       points, so reading bytes gives the same result as reading code points.
 
+#include <array>
 #include <charconv>
 
 #include "url/host_parser.h"
@@ -47,13 +48,32 @@ enum class State {
   Fragment,
 };
 
+// Bytes at which the authority and host states stop collecting their buffer.
+enum Delimiter : std::uint8_t {
+  ENDS_AUTHORITY = 1 << 0,  // "/", "?", "#"
+  BACKSLASH = 1 << 1,       // ends the authority of special URLs only
+  AT_SIGN = 1 << 2,
+  COLON = 1 << 3,
+  BRACKET = 1 << 4,
+};
+
+constexpr std::array<std::uint8_t, 256> build_delimiters() {
+  std::array<std::uint8_t, 256> table{};
+  table['/'] = table['?'] = table['#'] = ENDS_AUTHORITY;
+  table['\\'] = BACKSLASH;
+  table['@'] = AT_SIGN;
+  table[':'] = COLON;
+  table['['] = table[']'] = BRACKET;
+  return table;
+}
+
+constexpr std::array<std::uint8_t, 256> DELIMITERS = build_delimiters();
+
 bool is_ascii_alpha(int c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 
 bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
 
-char to_ascii_lower(int c) {
-  return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-}
+char to_ascii_lower(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); }
 
 bool equals_ignoring_case(std::string_view text, std::string_view lower) {
   if (text.size() != lower.size()) return false;
@@ -108,14 +128,28 @@ class UrlParser {
 
   std::string& out() { return m_url.m_href; }
   std::uint32_t out_size() const { return static_cast<std::uint32_t>(m_url.m_href.size()); }
-  std::string_view buffer() const { return m_input.substr(m_buffer_start, m_pointer - m_buffer_start); }
+  std::string_view buffer() const {
+    return m_input.substr(m_buffer_start, m_pointer - m_buffer_start);
+  }
   std::string_view remaining_from_pointer() const { return m_input.substr(m_pointer); }
   int next() const {
     const auto i = static_cast<std::size_t>(m_pointer) + 1;
     return i < m_input.size() ? static_cast<unsigned char>(m_input[i]) : END;
   }
   bool is_slash(int c) const { return c == '/' || (m_url.m_special && c == '\\'); }
+  // Moves m_pointer over the bytes for which `skip` holds and returns the code point it
+  // stops at: the states that only collect such bytes in their buffer read them in bulk.
+  template <typename Skip>
+  int skip_while(Skip skip) {
+    const auto size = static_cast<std::ptrdiff_t>(m_input.size());
+    while (m_pointer < size && skip(static_cast<unsigned char>(m_input[m_pointer]))) ++m_pointer;
+    return m_pointer < size ? static_cast<unsigned char>(m_input[m_pointer]) : END;
+  }
   bool ends_authority(int c) const { return c == END || is_slash(c) || c == '?' || c == '#'; }
+  // The delimiters that end an authority of this URL's kind.
+  std::uint8_t end_of_authority() const {
+    return m_url.m_special ? ENDS_AUTHORITY | BACKSLASH : ENDS_AUTHORITY;
+  }
 
   void set_scheme_end();
   void begin_authority(std::size_t buffer_start);
@@ -167,6 +201,8 @@ std::expected<Url, ParseError> UrlParser::run() {
     ++m_pointer;
   }
   finish();
+  // AD-HOC: offsets are 32-bit; only a chain of huge relative parses could outgrow them.
+  if (out().size() >= Url::NONE) return std::unexpected(ParseError::Failure);
   return std::move(m_url);
 }
 
@@ -183,10 +219,17 @@ bool UrlParser::step(int c) {
       }
       return true;
 
-    case State::Scheme:
-      if (is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.') {
-        out().push_back(to_ascii_lower(c));
-        return true;
+    case State::Scheme: {
+      const auto is_scheme_code_point = [](int b) {
+        return is_ascii_alpha(b) || is_ascii_digit(b) || b == '+' || b == '-' || b == '.';
+      };
+      const std::size_t written = out().size();
+      const std::ptrdiff_t run_start = m_pointer;
+      c = skip_while(is_scheme_code_point);
+      out().resize(written + static_cast<std::size_t>(m_pointer - run_start));
+      for (std::ptrdiff_t i = run_start; i < m_pointer; ++i) {
+        out()[written + static_cast<std::size_t>(i - run_start)] =
+            to_ascii_lower(static_cast<unsigned char>(m_input[i]));
       }
       if (c != ':') {
         // Step 3: no scheme after all; start over from the first code point.
@@ -211,6 +254,7 @@ bool UrlParser::step(int c) {
         m_state = State::OpaquePath;
       }
       return true;
+    }
 
     case State::NoScheme:
       if (base == nullptr || (base->m_opaque_path && c != '#')) return false;
@@ -300,6 +344,8 @@ bool UrlParser::step(int c) {
       return true;
 
     case State::Authority:
+      c = skip_while(
+          [stop = AT_SIGN | end_of_authority()](int b) { return !(DELIMITERS[b] & stop); });
       if (c == '@') {
         // Step 1: the buffer so far is credentials; a later "@" belongs to them too.
         if (m_at_sign_seen) append_userinfo("%40");
@@ -317,6 +363,8 @@ bool UrlParser::step(int c) {
       return true;
 
     case State::Host:
+      c = skip_while(
+          [stop = COLON | BRACKET | end_of_authority()](int b) { return !(DELIMITERS[b] & stop); });
       if (c == ':' && !m_inside_brackets) {
         if (buffer().empty() || !parse_host(buffer())) return false;
         m_buffer_start = m_pointer + 1;
@@ -334,7 +382,7 @@ bool UrlParser::step(int c) {
       return true;
 
     case State::Port:
-      if (is_ascii_digit(c)) return true;
+      c = skip_while(is_ascii_digit);
       if (!ends_authority(c) || !finish_port()) return false;
       enter_path_start();
       --m_pointer;
@@ -385,8 +433,8 @@ bool UrlParser::step(int c) {
         copy_base_authority();
         // Step 2.1.2: keep the base's drive letter unless the input names its own.
         const std::string_view base_path = base->path();
-        if (!starts_with_windows_drive_letter(remaining_from_pointer()) &&
-            base_path.size() >= 3 && is_normalized_windows_drive_letter(base_path.substr(1, 2)) &&
+        if (!starts_with_windows_drive_letter(remaining_from_pointer()) && base_path.size() >= 3 &&
+            is_normalized_windows_drive_letter(base_path.substr(1, 2)) &&
             (base_path.size() == 3 || base_path[3] == '/')) {
           out().append(base_path.substr(0, 3));
         }
@@ -398,7 +446,7 @@ bool UrlParser::step(int c) {
       return true;
 
     case State::FileHost:
-      if (c != END && c != '/' && c != '\\' && c != '?' && c != '#') return true;
+      c = skip_while([](int b) { return b != '/' && b != '\\' && b != '?' && b != '#'; });
       if (is_windows_drive_letter(buffer())) {
         // Step 1.1: the "host" is a drive letter; the path state reads it again.
         write_empty_host();
@@ -585,14 +633,20 @@ bool UrlParser::finish_port() {
 void UrlParser::path_step(int c) {
   const std::size_t segment_start = out().size();
   out().push_back('/');
+  // One pass: copy runs of bytes that need no escape, escape the others, stop at the end
+  // of the segment. Every terminator but "\\" is in the path percent-encode set.
   const auto size = static_cast<std::ptrdiff_t>(m_input.size());
+  std::ptrdiff_t run_start = m_pointer;
   std::ptrdiff_t end = m_pointer;
-  while (end < size) {
+  for (; end < size; ++end) {
     const auto byte = static_cast<unsigned char>(m_input[end]);
+    if (!in_encode_set(byte, EncodeSet::Path) && byte != '/' && byte != '\\') continue;
     if (is_slash(byte) || byte == '?' || byte == '#') break;
-    ++end;
+    out().append(m_input.substr(run_start, end - run_start));
+    append_percent_encoded(out(), byte, EncodeSet::Path);
+    run_start = end + 1;
   }
-  append_percent_encoded(out(), m_input.substr(m_pointer, end - m_pointer), EncodeSet::Path);
+  out().append(m_input.substr(run_start, end - run_start));
   m_pointer = end;
   c = end < size ? static_cast<unsigned char>(m_input[end]) : END;
 
@@ -604,8 +658,7 @@ void UrlParser::path_step(int c) {
   } else if (is_single_dot_segment(segment)) {
     out().resize(segment_start);
     if (!is_slash(c)) out().push_back('/');
-  } else if (m_is_file && segment_start == m_url.m_path_start &&
-             is_windows_drive_letter(segment)) {
+  } else if (m_is_file && segment_start == m_url.m_path_start && is_windows_drive_letter(segment)) {
     out()[segment_start + 2] = ':';
   }
   if (c == '?') {

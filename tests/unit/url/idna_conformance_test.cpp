@@ -58,7 +58,9 @@ void run_host_entries(const json& entries, const std::map<std::string, std::stri
   EXPECT_GT(total, 0);
 }
 
-TEST(IdnaConformance, ToAsciiEntriesMatch) { run_host_entries(testing::load_wpt_json("toascii.json"), {}); }
+TEST(IdnaConformance, ToAsciiEntriesMatch) {
+  run_host_entries(testing::load_wpt_json("toascii.json"), {});
+}
 
 TEST(IdnaConformance, IdnaTestV2EntriesMatch) {
   const std::map<std::string, std::string> skipped = {
@@ -68,9 +70,16 @@ TEST(IdnaConformance, IdnaTestV2EntriesMatch) {
       // U+32931 and U+32B9A were assigned after Unicode 15.0; ICU 72's UTS #46 table
       // holds them as unassigned, so it refuses them, and no rewrite can teach it a
       // character's properties.
-      {"\U00032931" "20.\u97F3.\uA866" "1.", "code point newer than ICU's Unicode data"},
-      {"\U00032B9A" "9\uA369\u17D3.ss", "code point newer than ICU's Unicode data"},
-      {"\U00032B9A" "9\uA369\u17D3.SS", "code point newer than ICU's Unicode data"},
+      {"\U00032931"
+       "20.\u97F3.\uA866"
+       "1.",
+       "code point newer than ICU's Unicode data"},
+      {"\U00032B9A"
+       "9\uA369\u17D3.ss",
+       "code point newer than ICU's Unicode data"},
+      {"\U00032B9A"
+       "9\uA369\u17D3.SS",
+       "code point newer than ICU's Unicode data"},
   };
   run_host_entries(testing::load_wpt_json_replacing_lone_surrogates("IdnaTestV2.json"), skipped);
 }

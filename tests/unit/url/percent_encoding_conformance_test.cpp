@@ -37,8 +37,8 @@ TEST(PercentEncodingConformance, Utf8OutputsMatch) {
         continue;
       }
       ADD_FAILURE() << "input " << printable(input) << " gave "
-                    << (url ? printable(url->href()) : "failure") << ", expected query and fragment "
-                    << printable(expected);
+                    << (url ? printable(url->href()) : "failure")
+                    << ", expected query and fragment " << printable(expected);
     }
   }
   std::printf("%d of %d cases pass, %d skipped (encodings other than UTF-8)\n", passed, total,

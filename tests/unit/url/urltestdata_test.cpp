@@ -29,7 +29,8 @@ std::string attribute(const Url& url, std::string_view name) {
   if (name == "username") return std::string(url.username());
   if (name == "password") return std::string(url.password());
   if (name == "hostname") return std::string(url.host().value_or(""));
-  if (name == "host") return std::string(url.host().value_or("")) + (port.empty() ? "" : ":" + port);
+  if (name == "host")
+    return std::string(url.host().value_or("")) + (port.empty() ? "" : ":" + port);
   if (name == "port") return port;
   if (name == "pathname") return std::string(url.path());
   if (name == "search") return with_prefix("?", url.query());
@@ -37,9 +38,9 @@ std::string attribute(const Url& url, std::string_view name) {
   return "<unknown attribute>";
 }
 
-constexpr std::string_view ATTRIBUTES[] = {"href",     "origin",   "protocol", "username",
-                                           "password", "host",     "hostname", "port",
-                                           "pathname", "search",   "hash"};
+constexpr std::string_view ATTRIBUTES[] = {"href",     "origin", "protocol", "username",
+                                           "password", "host",   "hostname", "port",
+                                           "pathname", "search", "hash"};
 
 // What is wrong with the parser's answer for one entry; empty when it matches.
 std::vector<std::string> check_entry(const json& entry) {
@@ -80,7 +81,8 @@ void run_entries(const json& entries) {
     if (problems.empty()) continue;
     ++failed;
     std::string message = "input " + printable(entry.at("input").get<std::string>());
-    if (!entry.at("base").is_null()) message += " base " + printable(entry.at("base").get<std::string>());
+    if (!entry.at("base").is_null())
+      message += " base " + printable(entry.at("base").get<std::string>());
     for (const auto& problem : problems) message += "\n  " + problem;
     ADD_FAILURE() << message;
   }

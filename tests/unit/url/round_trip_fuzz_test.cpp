@@ -1,0 +1,184 @@
+// Pseudo-random and mutated inputs (fixed seeds, so every run reads the same bytes) fed to
+// find_round_trip_fault: the parser must not crash, and whatever it accepts must serialise
+// to an href that parses again to itself.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "conformance_data.h"
+#include "url/round_trip_check.h"
+
+namespace kelvorin::url {
+namespace {
+
+using testing::printable;
+
+// Pieces that steer the parser into its less travelled states.
+const std::vector<std::string> TOKENS = {
+    "http:",
+    "https:",
+    "file:",
+    "ws:",
+    "ftp:",
+    "sc:",
+    "blob:",
+    "javascript:",
+    "//",
+    "/",
+    "\\",
+    "..",
+    ".",
+    "%2e",
+    "%2E%2e",
+    "%",
+    "%41",
+    "%zz",
+    "@",
+    ":",
+    "::",
+    "[",
+    "]",
+    "[::1]",
+    "[1:2::3]",
+    "[::ffff:1.2.3.4]",
+    "?",
+    "#",
+    "C:",
+    "c|",
+    "|",
+    " ",
+    "\t",
+    "\n",
+    "\r",
+    "\x01",
+    "xn--",
+    "xn--zca",
+    "ß",
+    "\xE2\x80\x8D",
+    "\xD8\xA7",
+    "\xEF\xBF\xBD",
+    "0x",
+    "0x7f",
+    "08",
+    "0",
+    "1",
+    "255",
+    "256",
+    "4294967295",
+    "4294967296",
+    "localhost",
+    "example.com",
+    "user",
+    "pass",
+    ":8080",
+    ":0",
+    ":65536",
+    "a",
+    "Z",
+    "\xC3",
+    "\x80",
+    "\xF0\x9F\x92\xA9",
+    "\xED\xA0\x80",
+    "\xFF",
+    "^",
+    "`",
+    "{",
+    "'",
+    "\"",
+    "<",
+    ">",
+};
+
+std::string random_input(std::mt19937& random) {
+  std::uniform_int_distribution<int> length(0, 12);
+  std::uniform_int_distribution<std::size_t> token(0, TOKENS.size() - 1);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<int> coin(0, 9);
+  std::string input;
+  for (int n = length(random); n > 0; --n) {
+    if (coin(random) == 0) {
+      input.push_back(static_cast<char>(byte(random)));
+    } else {
+      input += TOKENS[token(random)];
+    }
+  }
+  return input;
+}
+
+// A copy of `input` with a few random edits: replaced, inserted and removed bytes, and
+// tokens spliced in.
+std::string mutated(std::string input, std::mt19937& random) {
+  std::uniform_int_distribution<int> edits(1, 4);
+  std::uniform_int_distribution<int> kind(0, 3);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<std::size_t> token(0, TOKENS.size() - 1);
+  for (int n = edits(random); n > 0; --n) {
+    const std::size_t at = std::uniform_int_distribution<std::size_t>(0, input.size())(random);
+    switch (kind(random)) {
+      case 0:
+        if (at < input.size()) input[at] = static_cast<char>(byte(random));
+        break;
+      case 1:
+        input.insert(at, 1, static_cast<char>(byte(random)));
+        break;
+      case 2:
+        if (at < input.size()) input.erase(at, 1);
+        break;
+      default:
+        input.insert(at, TOKENS[token(random)]);
+        break;
+    }
+  }
+  return input;
+}
+
+std::vector<Url> bases() {
+  std::vector<Url> result;
+  for (const char* text : {"https://user:pw@example.org:8080/dir/file?q=1#frag", "file:///C:/dir/x",
+                           "file://host/share/x", "sc://h/a/b", "sc:/a/b", "about:blank"}) {
+    result.push_back(*Url::parse(text));
+  }
+  return result;
+}
+
+TEST(RoundTripFuzz, RandomInputsRoundTrip) {
+  std::mt19937 random(20240517);
+  const std::vector<Url> all_bases = bases();
+  int faults = 0;
+  for (int i = 0; i < 6000 && faults < 20; ++i) {
+    const std::string input = random_input(random);
+    const Url& base = all_bases[static_cast<std::size_t>(i) % all_bases.size()];
+    if (const auto fault = find_round_trip_fault(input, &base)) {
+      ++faults;
+      ADD_FAILURE() << "input " << printable(input) << ": " << *fault;
+    }
+  }
+}
+
+TEST(RoundTripFuzz, MutatedConformanceInputsRoundTrip) {
+  const auto entries = testing::load_wpt_json("urltestdata.json");
+  ASSERT_TRUE(entries.is_array());
+  std::mt19937 random(7);
+  const std::vector<Url> all_bases = bases();
+  int faults = 0;
+  int checked = 0;
+  for (const auto& entry : entries) {
+    if (!entry.is_object()) continue;
+    const std::string input = entry.at("input").get<std::string>();
+    for (int copy = 0; copy < 5 && faults < 20; ++copy, ++checked) {
+      const std::string variant = mutated(input, random);
+      const Url& base = all_bases[static_cast<std::size_t>(checked) % all_bases.size()];
+      if (const auto fault = find_round_trip_fault(variant, &base)) {
+        ++faults;
+        ADD_FAILURE() << "input " << printable(variant) << ": " << *fault;
+      }
+    }
+  }
+  EXPECT_GT(checked, 4000);
+}
+
+}  // namespace
+}  // namespace kelvorin::url
