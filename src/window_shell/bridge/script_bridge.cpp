@@ -96,15 +96,20 @@ Answer ScriptBridge::answer_for(nlohmann::json id, Reply reply) {
   });
 }
 
-void ScriptBridge::attach_page(const std::string& webview, PageChannel channel) {
+ScriptBridge::ChannelId ScriptBridge::attach_page(const std::string& webview, PageChannel channel) {
   std::lock_guard lock(m_channel_mutex);
-  m_channels.insert_or_assign(webview, std::make_shared<const PageChannel>(std::move(channel)));
+  const ChannelId id = m_next_channel++;
+  m_channels.insert_or_assign(webview,
+                              Channel{id, std::make_shared<const PageChannel>(std::move(channel))});
+  return id;
 }
 
-void ScriptBridge::detach_page(const std::string& webview) {
+void ScriptBridge::detach_page(const std::string& webview, ChannelId id) {
   {
     std::lock_guard lock(m_channel_mutex);
-    m_channels.erase(webview);
+    const auto found = m_channels.find(webview);
+    if (found == m_channels.end() || found->second.id != id) return;
+    m_channels.erase(found);
   }
   m_subscriptions.clear(webview);
 }
@@ -130,9 +135,12 @@ void ScriptBridge::on_run_event(const RunEvent& event) {
               nlohmann::json{{"width", window->size.width}, {"height", window->size.height}}.dump(),
               window->label);
       break;
-    case run_event::WindowEventKind::Destroyed:
-      detach_page(window->label);
+    case run_event::WindowEventKind::Destroyed: {
+      std::lock_guard lock(m_channel_mutex);
+      m_channels.erase(window->label);
+      m_subscriptions.clear(window->label);
       break;
+    }
     default:
       break;
   }
@@ -169,7 +177,7 @@ void ScriptBridge::deliver(const std::string& webview, const std::string& script
     std::lock_guard lock(m_channel_mutex);
     const auto found = m_channels.find(webview);
     if (found == m_channels.end()) return;
-    channel = found->second;
+    channel = found->second.send;
   }
   (*channel)(script);
 }
