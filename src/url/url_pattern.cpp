@@ -2,8 +2,10 @@
 
 #include <charconv>
 
+#include "url/scheme.h"
 #include "url/url_pattern_canonical.h"
 #include "url/url_pattern_constructor.h"
+#include "url/utf8.h"
 
 namespace kelvorin::url {
 
@@ -12,14 +14,6 @@ namespace {
 using pattern_detail::Canonical;
 using pattern_detail::Canonicalizer;
 using pattern_detail::CompiledComponent;
-
-// The default ports of the special schemes; "file" has none.
-std::string_view default_port(std::string_view scheme) {
-  if (scheme == "http" || scheme == "ws") return "80";
-  if (scheme == "https" || scheme == "wss") return "443";
-  if (scheme == "ftp") return "21";
-  return {};
-}
 
 // https://urlpattern.spec.whatwg.org/#hostname-pattern-is-an-ipv6-address
 bool hostname_pattern_is_an_ipv6_address(std::string_view pattern) {
@@ -51,7 +45,11 @@ Canonical canonicalize_other_search(std::string_view text, bool) {
 
 std::expected<UrlPattern, PatternError> UrlPattern::parse(std::string_view constructor_string,
                                                           Reading reading) {
-  auto parsed = pattern_detail::parse_constructor_string(constructor_string);
+  // The URL parser reads bytes that are not UTF-8 as U+FFFD; so does the pattern, so that
+  // its literal text is encoded the way URLs are.
+  std::string repaired;
+  append_utf8_repaired(repaired, constructor_string);
+  auto parsed = pattern_detail::parse_constructor_string(repaired);
   if (!parsed) {
     return std::unexpected(parsed.error());
   }
@@ -94,7 +92,7 @@ std::expected<UrlPattern, PatternError> UrlPattern::parse(std::string_view const
     if (!compiled) {
       return compiled.error();
     }
-    pattern.m_components[static_cast<std::size_t>(component)] = std::move(*compiled);
+    pattern.slot(component) = std::move(*compiled);
     return std::nullopt;
   };
   using enum UrlPatternComponent;
@@ -102,8 +100,7 @@ std::expected<UrlPattern, PatternError> UrlPattern::parse(std::string_view const
   if (auto error = compile(Protocol, ignore_whole<canonicalize_protocol>)) {
     return std::unexpected(*error);
   }
-  const bool special =
-      matches_a_special_scheme(pattern.m_components[static_cast<std::size_t>(Protocol)]);
+  const bool special = matches_a_special_scheme(pattern.slot(Protocol));
   const Canonicalizer hostname = hostname_pattern_is_an_ipv6_address(*at(Hostname))
                                      ? ignore_whole<canonicalize_ipv6_hostname>
                                      : canonicalize_any_hostname;
@@ -114,6 +111,9 @@ std::expected<UrlPattern, PatternError> UrlPattern::parse(std::string_view const
       compile(Port, ignore_whole<canonicalize_port>),
       special ? compile(Pathname, ignore_whole<canonicalize_pathname>, '/')
               : compile(Pathname, ignore_whole<canonicalize_opaque_pathname>),
+      // AD-HOC: the standard encodes a query pattern as the query of a non-special URL.
+      // The URL parser encodes "'" in the query of a special URL, so a pattern for such URLs
+      // is encoded the same way, or a literal "'" could never match.
       compile(Search, special ? canonicalize_special_search : canonicalize_other_search),
       compile(Hash, ignore_whole<canonicalize_hash>),
   };
@@ -124,18 +124,16 @@ std::expected<UrlPattern, PatternError> UrlPattern::parse(std::string_view const
   }
   // The standard drops a written-out default port, as the URL parser does; comparing the
   // canonical forms also catches "HTTPS" and "0443", which would otherwise never match.
-  const std::string_view default_for_scheme =
-      default_port(pattern.m_components[static_cast<std::size_t>(Protocol)].pattern_string());
-  if (!default_for_scheme.empty() &&
-      pattern.m_components[static_cast<std::size_t>(Port)].pattern_string() == default_for_scheme) {
+  const auto default_for_scheme = default_port(pattern.slot(Protocol).pattern_string());
+  if (default_for_scheme &&
+      pattern.slot(Port).pattern_string() == std::to_string(*default_for_scheme)) {
     // The empty pattern cannot fail to compile.
-    pattern.m_components[static_cast<std::size_t>(Port)] =
-        *CompiledComponent::compile("", Port, ignore_whole<canonicalize_port>);
+    pattern.slot(Port) = *CompiledComponent::compile("", Port, ignore_whole<canonicalize_port>);
   }
 
   if (reading == Reading::Origin) {
     for (const UrlPatternComponent component : {Pathname, Search, Hash}) {
-      CompiledComponent& compiled = pattern.m_components[static_cast<std::size_t>(component)];
+      CompiledComponent& compiled = pattern.slot(component);
       const std::string& written = compiled.pattern_string();
       if (written.empty() || (component == Pathname && written == "/")) {
         compiled = CompiledComponent();
@@ -147,18 +145,21 @@ std::expected<UrlPattern, PatternError> UrlPattern::parse(std::string_view const
 
 bool UrlPattern::matches(const Url& url) const {
   const auto matches = [&](UrlPatternComponent component, std::string_view text) {
-    return m_components[static_cast<std::size_t>(component)].matches(text);
+    return slot(component).matches(text);
   };
+  using enum UrlPatternComponent;
+  // The components that usually differ come first, and the port is written out only when
+  // they match.
+  if (!matches(Protocol, url.scheme()) || !matches(Hostname, url.host().value_or(""))) {
+    return false;
+  }
   char port_buffer[8];
   std::string_view port;
   if (const auto number = url.port()) {
     const auto result = std::to_chars(port_buffer, port_buffer + sizeof port_buffer, *number);
     port = std::string_view(port_buffer, result.ptr);
   }
-  using enum UrlPatternComponent;
-  // The components that usually differ come first.
-  return matches(Protocol, url.scheme()) && matches(Hostname, url.host().value_or("")) &&
-         matches(Port, port) && matches(Pathname, url.path()) &&
+  return matches(Port, port) && matches(Pathname, url.path()) &&
          matches(Search, url.query().value_or("")) && matches(Hash, url.fragment().value_or("")) &&
          matches(Username, url.username()) && matches(Password, url.password());
 }

@@ -55,11 +55,18 @@ class UrlPattern {
   // The canonical pattern string of one component, as the standard's getters spell it
   // ("*" for a component that matches anything).
   std::string_view component(UrlPatternComponent which) const {
-    return m_components[static_cast<std::size_t>(which)].pattern_string();
+    return slot(which).pattern_string();
   }
 
  private:
   UrlPattern() = default;
+
+  pattern_detail::CompiledComponent& slot(UrlPatternComponent which) {
+    return m_components[static_cast<std::size_t>(which)];
+  }
+  const pattern_detail::CompiledComponent& slot(UrlPatternComponent which) const {
+    return m_components[static_cast<std::size_t>(which)];
+  }
 
   std::string m_text;
   std::array<pattern_detail::CompiledComponent, URL_PATTERN_COMPONENT_COUNT> m_components;

@@ -1,7 +1,10 @@
 #include "url/url_pattern_canonical.h"
 
+#include <algorithm>
 #include <charconv>
 
+#include "url/host_parser.h"
+#include "url/percent_encoding.h"
 #include "url/url.h"
 
 namespace kelvorin::url::pattern_detail {
@@ -18,43 +21,12 @@ bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <=
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 char to_ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
-// The percent-encode sets of the URL Standard, for ASCII bytes; every byte at or above
-// 0x7F is in all of them. https://url.spec.whatwg.org/#percent-encoded-bytes
-bool in_c0_control_set(unsigned char c) { return c < 0x20 || c >= 0x7F; }
-bool in_fragment_set(unsigned char c) {
-  return in_c0_control_set(c) || c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
-}
-bool in_query_set(unsigned char c) {
-  return in_c0_control_set(c) || c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
-}
-bool in_special_query_set(unsigned char c) { return in_query_set(c) || c == '\''; }
-bool in_path_set(unsigned char c) {
-  return in_query_set(c) || c == '?' || c == '^' || c == '`' || c == '{' || c == '}';
-}
-bool in_userinfo_set(unsigned char c) {
-  return in_path_set(c) || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' ||
-         (c >= '[' && c <= '^') || c == '|';
-}
-
-void append_percent_encoded(std::string& out, unsigned char c) {
-  static constexpr char HEX[] = "0123456789ABCDEF";
-  out += '%';
-  out += HEX[c >> 4];
-  out += HEX[c & 0xF];
-}
-
-std::string percent_encode(std::string_view text, bool (*in_set)(unsigned char)) {
+std::string percent_encode(std::string_view text, EncodeSet set) {
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (is_tab_or_newline(c)) {
-      continue;
-    }
-    if (in_set(byte)) {
-      append_percent_encoded(out, byte);
-    } else {
-      out += c;
+    if (!is_tab_or_newline(c)) {
+      append_percent_encoded(out, static_cast<unsigned char>(c), set);
     }
   }
   return out;
@@ -95,24 +67,18 @@ Canonical canonicalize_protocol(std::string_view text) {
 }
 
 Canonical canonicalize_userinfo(std::string_view text) {
-  return percent_encode(text, in_userinfo_set);
+  return percent_encode(text, EncodeSet::Userinfo);
 }
 
 Canonical canonicalize_hostname(std::string_view text) {
   const std::string host = without_tabs_and_newlines(text);
-  if (host.empty()) {
-    return host;
-  }
-  // These end the host or separate other components in a URL; in a hostname pattern they
-  // can only come from escapes, and the host parser would silently cut the host there.
-  if (host.find_first_of("/?#\\@:") != std::string::npos) {
+  std::string out;
+  // The host parser refuses "/", "?", "#", "\\", "@" and ":", which would end the host in
+  // a URL; in a hostname pattern they can only come from escapes.
+  if (!host.empty() && !append_host(out, host, /*is_opaque=*/false)) {
     return std::unexpected(invalid("the hostname \"" + host + "\" is not a host"));
   }
-  const auto parsed = Url::parse("https://" + host + "/");
-  if (!parsed || !parsed->host()) {
-    return std::unexpected(invalid("the hostname \"" + host + "\" is not a host"));
-  }
-  return std::string(*parsed->host());
+  return out;
 }
 
 Canonical canonicalize_hostname_piece(std::string_view text) {
@@ -178,7 +144,7 @@ Canonical canonicalize_pathname(std::string_view text) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '?' || c == '#' || ((byte <= 0x20) && !is_tab_or_newline(c))) {
-      append_percent_encoded(input, byte);
+      append_percent_encoded(input, byte, EncodeSet::Path);
     } else {
       input += c;
     }
@@ -189,19 +155,22 @@ Canonical canonicalize_pathname(std::string_view text) {
   }
   std::string_view path = parsed->path();
   if (!leading_slash) {
-    path.remove_prefix(2);
+    // A ".." in the text can remove the "-" segment itself and leave only "/".
+    path.remove_prefix(std::min<std::size_t>(2, path.size()));
   }
   return std::string(path);
 }
 
 Canonical canonicalize_opaque_pathname(std::string_view text) {
-  return percent_encode(text, in_c0_control_set);
+  return percent_encode(text, EncodeSet::C0Control);
 }
 
 Canonical canonicalize_search(std::string_view text, bool special) {
-  return percent_encode(text, special ? in_special_query_set : in_query_set);
+  return percent_encode(text, special ? EncodeSet::SpecialQuery : EncodeSet::Query);
 }
 
-Canonical canonicalize_hash(std::string_view text) { return percent_encode(text, in_fragment_set); }
+Canonical canonicalize_hash(std::string_view text) {
+  return percent_encode(text, EncodeSet::Fragment);
+}
 
 }  // namespace kelvorin::url::pattern_detail

@@ -85,10 +85,11 @@ std::expected<CompiledComponent, PatternError> CompiledComponent::compile(
   if (!tokens) {
     return std::unexpected(component_error(tokens.error().kind, component, tokens.error().message));
   }
-  const auto unsupported = [&](std::string what, const Token& token) {
-    return std::unexpected(component_error(
-        PatternError::Kind::Unsupported, component,
-        what + " at byte " + std::to_string(token.index) + " of \"" + std::string(pattern) + "\""));
+  const auto unsupported = [&](std::string_view what, const Token& token) {
+    return std::unexpected(component_error(PatternError::Kind::Unsupported, component,
+                                           std::string(what) + " at byte " +
+                                               std::to_string(token.index) + " of \"" +
+                                               std::string(pattern) + "\""));
   };
   bool whole = true;
   for (const Token& token : *tokens) {
@@ -178,6 +179,7 @@ std::expected<CompiledComponent, PatternError> CompiledComponent::compile(
       compiled.m_matcher.append_literal(part.value);
     }
   }
+  compiled.m_matches_everything = compiled.m_matcher.matches_everything();
   return compiled;
 }
 

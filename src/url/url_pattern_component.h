@@ -55,11 +55,14 @@ class CompiledComponent {
   const std::string& pattern_string() const { return m_pattern_string; }
 
   // Byte-for-byte match of one component of a parsed URL; never allocates.
-  bool matches(std::string_view text) const { return m_matcher.matches(text); }
+  bool matches(std::string_view text) const {
+    return m_matches_everything || m_matcher.matches(text);
+  }
 
  private:
   std::string m_pattern_string;
   WildcardText m_matcher;
+  bool m_matches_everything = true;
 };
 
 }  // namespace pattern_detail

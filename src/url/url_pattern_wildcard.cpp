@@ -13,10 +13,7 @@ void WildcardText::append_wildcard() {
   m_runs.emplace_back();
 }
 
-bool WildcardText::matches(std::string_view text) const {
-  if (m_runs.size() == 1) {
-    return text == m_runs.front();
-  }
+bool WildcardText::matches_with_wildcards(std::string_view text) const {
   const std::string& head = m_runs.front();
   const std::string& tail = m_runs.back();
   if (text.size() < head.size() + tail.size() || !text.starts_with(head) || !text.ends_with(tail)) {

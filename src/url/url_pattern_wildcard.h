@@ -22,7 +22,9 @@ class WildcardText {
 
   // Whether `text` is the literal runs in order, with any bytes where the wildcards are.
   // Runs in time linear in the pattern times the text at worst; never allocates.
-  bool matches(std::string_view text) const;
+  bool matches(std::string_view text) const {
+    return m_runs.size() == 1 ? text == m_runs.front() : matches_with_wildcards(text);
+  }
 
   // Whether every text matches (the pattern is wildcards only).
   bool matches_everything() const {
@@ -30,6 +32,8 @@ class WildcardText {
   }
 
  private:
+  bool matches_with_wildcards(std::string_view text) const;
+
   // The literal runs between the wildcards: one run means no wildcard at all; n runs have
   // n - 1 wildcards between them. The first and the last run may be empty.
   std::vector<std::string> m_runs;

@@ -188,3 +188,13 @@ export function advance(timers, ms, step = 100) {
     timers.tick(Math.min(step, ms - passed));
   }
 }
+
+// loadPage for a test: time is mocked from before the load, so the page's own
+// interval never runs on the real clock, and the page is closed when the test
+// ends, also when it fails.
+export async function openPage(t, name, options) {
+  t.mock.timers.enable({ apis: ["setTimeout", "setInterval"] });
+  const page = await loadPage(name, options);
+  t.after(() => page.close());
+  return page;
+}

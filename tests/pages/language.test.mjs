@@ -2,7 +2,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { JSDOM } from "jsdom";
-import { loadPage, parsePage, readStatic, DEFAULT_LANGUAGE } from "./harness.mjs";
+import { openPage, parsePage, readStatic, DEFAULT_LANGUAGE } from "./harness.mjs";
 
 const COPY = {
   de: {
@@ -78,33 +78,30 @@ const LANGUAGE_CASES = [
 ];
 
 for (const [language, key] of LANGUAGE_CASES) {
-  test(`language ${JSON.stringify(language)} gives the ${key} texts`, async () => {
-    const page = await loadPage("offline.html", { language });
+  test(`language ${JSON.stringify(language)} gives the ${key} texts`, async (t) => {
+    const page = await openPage(t, "offline.html", { language });
     for (const [id, field] of Object.entries(TEXT_IDS)) {
       assert.equal(page.byId(id).textContent, COPY[key][field], id);
     }
     assert.equal(page.document.documentElement.lang, "en");
     assert.equal(page.document.title, "Kelvorin");
     assert.deepEqual(page.errors, []);
-    page.close();
   });
 }
 
-test("the drawn-title-bar offline page takes the texts as well", async () => {
-  const page = await loadPage("offline-windows.html", { language: "pl-PL" });
+test("the drawn-title-bar offline page takes the texts as well", async (t) => {
+  const page = await openPage(t, "offline-windows.html", { language: "pl-PL" });
   for (const [id, field] of Object.entries(TEXT_IDS)) {
     assert.equal(page.byId(id).textContent, COPY.pl[field], id);
   }
   assert.equal(page.document.documentElement.lang, "en");
   assert.equal(page.document.title, "Kelvorin");
-  page.close();
 });
 
-test("jsdom's own preference (en-US) gives the English texts", async () => {
-  const page = await loadPage("offline.html", { language: DEFAULT_LANGUAGE });
+test("jsdom's own preference (en-US) gives the English texts", async (t) => {
+  const page = await openPage(t, "offline.html", { language: DEFAULT_LANGUAGE });
   assert.equal(page.window.navigator.language, "en-US");
   assert.equal(page.byId("offline-title").textContent, COPY.en.title);
-  page.close();
 });
 
 test("before the page script has run the page shows its markup texts", () => {
@@ -118,8 +115,8 @@ test("before the page script has run the page shows its markup texts", () => {
 });
 
 for (const missing of Object.keys(TEXT_IDS)) {
-  test(`without ${missing} the other texts are still written`, async () => {
-    const page = await loadPage("offline.html", {
+  test(`without ${missing} the other texts are still written`, async (t) => {
+    const page = await openPage(t, "offline.html", {
       language: "tr",
       transform: (source) => source.replace(`id="${missing}"`, ""),
     });
@@ -140,28 +137,26 @@ for (const missing of Object.keys(TEXT_IDS)) {
       );
     }
     assert.deepEqual(page.errors, []);
-    page.close();
   });
 }
 
-test("on the splash page with a drawn title bar the texts change nothing", async () => {
-  const page = await loadPage("splash-windows.html", { language: "de-AT" });
+test("on the splash page with a drawn title bar the texts change nothing", async (t) => {
+  const page = await openPage(t, "splash-windows.html", { language: "de-AT" });
   const markup = parsePage("splash-windows.html");
   assert.equal(page.document.body.innerHTML, markup.body.innerHTML);
   assert.deepEqual(page.errors, []);
-  page.close();
 });
 
-test("a second applyOfflineCopy writes the same texts again", async () => {
-  const page = await loadPage("offline.html", { language: "cz" });
+test("a second applyOfflineCopy writes the same texts again", async (t) => {
+  const page = await openPage(t, "offline.html", { language: "cz" });
   page.byId("offline-title").textContent = "changed";
   page.window.KelvorinShell.applyOfflineCopy();
   assert.equal(page.byId("offline-title").textContent, COPY.cz.title);
-  page.close();
 });
 
-test("the script adds only KelvorinShell, with exactly three functions", () => {
+test("the script adds only KelvorinShell, with exactly three functions", (t) => {
   const { window } = new JSDOM("<!DOCTYPE html><p></p>", { runScripts: "outside-only" });
+  t.after(() => window.close());
   const before = new Set(Object.getOwnPropertyNames(window));
   window.eval(readStatic("shell-chrome.js"));
   const added = Object.getOwnPropertyNames(window).filter((name) => !before.has(name));
@@ -172,5 +167,4 @@ test("the script adds only KelvorinShell, with exactly three functions", () => {
     assert.equal(typeof member, "function");
     assert.equal(member.length, 0);
   }
-  window.close();
 });

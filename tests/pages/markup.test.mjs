@@ -2,7 +2,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readdirSync } from "node:fs";
-import { parsePage, readStatic, loadPage, STATIC_DIR, STATIC_URL } from "./harness.mjs";
+import { parsePage, readStatic, openPage, STATIC_DIR, STATIC_URL } from "./harness.mjs";
 
 const PAGES = ["splash.html", "splash-windows.html", "offline.html", "offline-windows.html"];
 const VARIANTS = ["splash-windows.html", "offline-windows.html"];
@@ -101,21 +101,24 @@ test("the scripts of each page, in order", () => {
   }
 });
 
-test("the pages fetch the page script from static/ and nothing else", async () => {
-  // jsdom fetches no images without a canvas package, so the app mark is checked by its attribute.
-  const expected = {
-    "splash.html": [],
-    "splash-windows.html": [STATIC_URL + "shell-chrome.js"],
-    "offline.html": [STATIC_URL + "shell-chrome.js"],
-    "offline-windows.html": [STATIC_URL + "shell-chrome.js"],
-    "index.html": [],
-  };
-  for (const [name, requests] of Object.entries(expected)) {
-    const page = await loadPage(name, { bridge: {} });
-    assert.deepEqual(page.requests, requests, name);
-    page.close();
-  }
-});
+// jsdom fetches no images without a canvas package, so the app mark is checked by its attribute.
+const FETCHES = [
+  ["splash.html", []],
+  ["splash-windows.html", ["shell-chrome.js"]],
+  ["offline.html", ["shell-chrome.js"]],
+  ["offline-windows.html", ["shell-chrome.js"]],
+  ["index.html", []],
+];
+
+for (const [name, files] of FETCHES) {
+  test(`${name} fetches ${files.length ? files.join(", ") : "nothing"} from static/`, async (t) => {
+    const page = await openPage(t, name, { bridge: {} });
+    assert.deepEqual(
+      page.requests,
+      files.map((file) => STATIC_URL + file)
+    );
+  });
+}
 
 test("the plain pages begin with an empty 44-pixel drag strip", () => {
   for (const name of ["splash.html", "offline.html"]) {
@@ -307,8 +310,8 @@ test("the signal glyph: a dot, three concentric arcs, the outer two open where t
     for (const r of [10, 15]) {
       const [left, right] = arcs.filter((arc) => arc.r === r);
       const cross = crossing(r);
-      assert.ok(angle(left.from) < angle(left.to) && angle(left.to) < cross, `${r}: left piece ends before the stroke`);
-      assert.ok(cross < angle(right.from) && angle(right.from) < angle(right.to), `${r}: right piece starts after it`);
+      assert.ok(angle(left.from) < angle(left.to) && angle(left.to) < cross, `${r}: left segment ends before the stroke`);
+      assert.ok(cross < angle(right.from) && angle(right.from) < angle(right.to), `${r}: right segment starts after it`);
       assert.ok(Math.abs(angle(left.from) + angle(right.to)) < 0.01, `${r}: the arc bows symmetrically upward`);
     }
   }

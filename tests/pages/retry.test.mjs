@@ -1,21 +1,14 @@
 // The offline pages' retry loop: the button and the automatic retry every 5000 ms.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { loadPage, mockBridge, mockWindow, settled, advance, watchUnhandledRejections } from "./harness.mjs";
+import { loadPage, openPage, mockBridge, mockWindow, settled, advance, watchUnhandledRejections } from "./harness.mjs";
 
 const OFFLINE_PAGES = ["offline.html", "offline-windows.html"];
-
-async function openOffline(t, name, options = {}) {
-  t.mock.timers.enable({ apis: ["setTimeout", "setInterval"] });
-  const page = await loadPage(name, options);
-  t.after(() => page.close());
-  return page;
-}
 
 for (const name of OFFLINE_PAGES) {
   test(`${name}: the first automatic retry comes 5000 ms after load, none at load`, async (t) => {
     const bridge = mockBridge();
-    const page = await openOffline(t, name, { bridge });
+    const page = await openPage(t, name, { bridge });
     await settled();
     assert.equal(bridge.calls.length, 0);
     advance(t.mock.timers, 4999, 1);
@@ -30,7 +23,7 @@ for (const name of OFFLINE_PAGES) {
 
 test("automatic retries are not serialised and never stop", async (t) => {
   const bridge = mockBridge();
-  const page = await openOffline(t, "offline.html", { bridge });
+  const page = await openPage(t, "offline.html", { bridge });
   advance(t.mock.timers, 15000);
   // Three calls while none has answered.
   assert.equal(bridge.calls.length, 3);
@@ -59,7 +52,7 @@ for (const [description, settle] of OUTCOMES) {
     const rejections = watchUnhandledRejections();
     t.after(rejections.stop);
     const bridge = mockBridge();
-    const page = await openOffline(t, "offline.html", { bridge });
+    const page = await openPage(t, "offline.html", { bridge });
     const button = page.byId("offline-retry");
 
     button.click();
@@ -92,7 +85,7 @@ test("a bridge that throws at once counts as a failed call", async (t) => {
   bridge.invoke.mock.mockImplementation(() => {
     throw new Error("bridge gone");
   });
-  const page = await openOffline(t, "offline.html", { bridge });
+  const page = await openPage(t, "offline.html", { bridge });
   const button = page.byId("offline-retry");
   button.click();
   assert.equal(button.disabled, true);
@@ -106,7 +99,7 @@ test("a bridge that throws at once counts as a failed call", async (t) => {
 
 test("a press while a timer call is pending starts a second call", async (t) => {
   const bridge = mockBridge();
-  const page = await openOffline(t, "offline.html", { bridge });
+  const page = await openPage(t, "offline.html", { bridge });
   const button = page.byId("offline-retry");
 
   advance(t.mock.timers, 5000);
@@ -129,7 +122,7 @@ test("a press while a timer call is pending starts a second call", async (t) => 
 
 test("a tick while the button's call is pending calls again and keeps the button disabled", async (t) => {
   const bridge = mockBridge();
-  const page = await openOffline(t, "offline.html", { bridge });
+  const page = await openPage(t, "offline.html", { bridge });
   const button = page.byId("offline-retry");
 
   advance(t.mock.timers, 4000);
@@ -149,7 +142,7 @@ test("a tick while the button's call is pending calls again and keeps the button
 
 test("the timer keeps its 5000 ms rhythm from binding, not from a press", async (t) => {
   const bridge = mockBridge();
-  const page = await openOffline(t, "offline.html", { bridge });
+  const page = await openPage(t, "offline.html", { bridge });
   advance(t.mock.timers, 3000);
   page.byId("offline-retry").click();
   assert.equal(bridge.calls.length, 1);
@@ -169,7 +162,7 @@ const WITHOUT_COMMAND_CALL = [
 
 for (const [description, bridge] of WITHOUT_COMMAND_CALL) {
   test(`with ${description} every retry reloads the page`, async (t) => {
-    const page = await openOffline(t, "offline.html", { bridge });
+    const page = await openPage(t, "offline.html", { bridge });
     const button = page.byId("offline-retry");
     await settled();
     assert.equal(page.reloads, 0, "no reload at load");
@@ -192,7 +185,7 @@ for (const [description, bridge] of WITHOUT_COMMAND_CALL) {
 
 test("a page without offline-retry makes no retry at all", async (t) => {
   const bridge = mockBridge();
-  const page = await openOffline(t, "offline.html", {
+  const page = await openPage(t, "offline.html", {
     bridge,
     transform: (source) => source.replace('id="offline-retry"', ""),
   });
@@ -205,7 +198,7 @@ test("a page without offline-retry makes no retry at all", async (t) => {
 });
 
 test("a page without offline-retry and without a bridge never reloads", async (t) => {
-  const page = await openOffline(t, "offline.html", {
+  const page = await openPage(t, "offline.html", {
     transform: (source) => source.replace('id="offline-retry"', ""),
   });
   advance(t.mock.timers, 30000);
@@ -214,7 +207,7 @@ test("a page without offline-retry and without a bridge never reloads", async (t
 
 test("on the drawn-title-bar page the retries go on without the window operations", async (t) => {
   const bridge = mockBridge();
-  const page = await openOffline(t, "offline-windows.html", { bridge });
+  const page = await openPage(t, "offline-windows.html", { bridge });
   page.byId("win-close").click();
   page.byId("win-maximize").click();
   advance(t.mock.timers, 10000);
@@ -229,10 +222,10 @@ test("the splash pages never call retry_connect", async (t) => {
   for (const name of ["splash.html", "splash-windows.html"]) {
     const bridge = mockBridge({ win: mockWindow() });
     const page = await loadPage(name, { bridge });
+    t.after(() => page.close());
     advance(t.mock.timers, 30000);
     await settled();
     assert.equal(bridge.calls.length, 0, name);
     assert.equal(page.reloads, 0, name);
-    page.close();
   }
 });

@@ -1,7 +1,7 @@
 // The drawn title bar of the two pages made for windows without decorations.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { loadPage, mockBridge, mockWindow, settled, advance, watchUnhandledRejections } from "./harness.mjs";
+import { openPage, mockBridge, mockWindow, settled, advance, watchUnhandledRejections } from "./harness.mjs";
 
 const TITLEBAR_PAGES = ["splash-windows.html", "offline-windows.html"];
 
@@ -17,13 +17,9 @@ const SHOWS_MAXIMIZE = { maximizeHidden: false, restoreHidden: true, label: "Max
 const SHOWS_RESTORE = { maximizeHidden: true, restoreHidden: false, label: "Restore" };
 
 async function open(t, name, options) {
-  t.mock.timers.enable({ apis: ["setTimeout", "setInterval"] });
   const rejections = watchUnhandledRejections();
-  const page = await loadPage(name, options);
-  t.after(() => {
-    rejections.stop();
-    page.close();
-  });
+  t.after(rejections.stop);
+  const page = await openPage(t, name, options);
   page.rejections = rejections.seen;
   return page;
 }

@@ -38,6 +38,16 @@ std::string CppWriter::literal(std::string_view text) {
   return out + "\", " + std::to_string(text.size()) + ")";
 }
 
+std::string CppWriter::braced(std::initializer_list<std::string_view> items) {
+  std::string out = "{";
+  for (const auto item : items) {
+    if (out.size() > 1) out += ", ";
+    out += item;
+  }
+  out += '}';
+  return out;
+}
+
 std::string CppWriter::byte_array(std::string_view name, std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return "{}";
   std::string text =

@@ -5,6 +5,7 @@
 // written once and shared, so the output stays small and deterministic.
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <span>
@@ -18,6 +19,8 @@ class CppWriter {
  public:
   // A C++ string literal that holds exactly `text`'s bytes.
   static std::string literal(std::string_view text);
+  // A brace initialiser: "{a, b, c}".
+  static std::string braced(std::initializer_list<std::string_view> items);
 
   // Expression for a std::span<const unsigned char> over `bytes` ("{}" when empty).
   std::string byte_array(std::string_view name, std::span<const std::uint8_t> bytes);

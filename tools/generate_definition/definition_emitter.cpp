@@ -42,9 +42,11 @@ std::string entries_of(CppWriter& out, const std::string& name,
                        const std::vector<EntrySource>& entries) {
   std::vector<std::string> items;
   for (const auto& entry : entries) {
-    items.push_back(std::string("{") + (entry.builtin_pages ? "true" : "false") + ", " +
-                    CppWriter::literal(entry.origin) + ", " + out.text_list(entry.windows) + ", " +
-                    out.text_list(entry.webviews) + ", std::nullopt}");
+    const std::string windows = out.text_list(entry.windows);
+    const std::string webviews = out.text_list(entry.webviews);
+    items.push_back(
+        CppWriter::braced({entry.builtin_pages ? "true" : "false", CppWriter::literal(entry.origin),
+                           windows, webviews, "std::nullopt"}));
   }
   return out.array(name, "AccessEntry", items);
 }
@@ -54,7 +56,7 @@ std::string access_keys(CppWriter& out, const std::string& name,
   std::vector<std::string> keys;
   for (const auto& [key, entries] : table) {
     const std::string list = entries_of(out, name + "_" + number(keys.size()), entries);
-    keys.push_back("{" + CppWriter::literal(key) + ", " + list + "}");
+    keys.push_back(CppWriter::braced({CppWriter::literal(key), list}));
   }
   return out.array(name, "AccessKey", keys);
 }
@@ -75,7 +77,7 @@ std::expected<void, std::string> emit_pages(CppWriter& out, const std::vector<Bu
   std::vector<std::string> slots(files.size());
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string stream = out.byte_array("page_stream_" + number(i), files[i].stored);
-    slots[layout->slot_of_key[i]] = "{" + CppWriter::literal(files[i].key) + ", " + stream + "}";
+    slots[layout->slot_of_key[i]] = CppWriter::braced({CppWriter::literal(files[i].key), stream});
   }
   const std::string pilots = out.u32_array("page_pilots", layout->pilots);
   const std::string entries = out.array("page_slots", "PageEntry", slots);
@@ -165,45 +167,51 @@ void emit_catalogue(CppWriter& out, const CatalogueSource& catalogue) {
     const std::string prefix = "manifest_" + number(manifests.size());
     std::vector<std::string> permissions;
     for (const auto& [identifier, permission] : manifest.permissions) {
+      const std::string allowed = out.text_list(permission.allowed_commands);
+      const std::string denied = out.text_list(permission.denied_commands);
+      const std::string scope_allow = json_factory_or_null(out, permission.scope_allow);
+      const std::string scope_deny = json_factory_or_null(out, permission.scope_deny);
       permissions.push_back(
-          "{" + CppWriter::literal(identifier) + ", " + out.text_list(permission.allowed_commands) +
-          ", " + out.text_list(permission.denied_commands) + ", std::nullopt, " +
-          json_factory_or_null(out, permission.scope_allow) + ", " +
-          json_factory_or_null(out, permission.scope_deny) + ", std::nullopt, std::nullopt}");
+          CppWriter::braced({CppWriter::literal(identifier), allowed, denied, "std::nullopt",
+                             scope_allow, scope_deny, "std::nullopt", "std::nullopt"}));
     }
     const std::string permission_list =
         out.array(prefix + "_permissions", "Permission", permissions);
     std::string default_set = "nullptr";
     if (manifest.default_set) {
-      out.helper("constexpr PermissionSet " + prefix + "_default{" +
-                 CppWriter::literal(manifest.default_set->identifier) + ", " +
-                 CppWriter::literal(manifest.default_set->description) + ", " +
-                 out.text_list(manifest.default_set->members) + "};\n");
-      default_set = "&" + prefix + "_default";
+      const std::string members = out.text_list(manifest.default_set->members);
+      out.helper(
+          "constexpr PermissionSet " + prefix + "_default" +
+          CppWriter::braced({CppWriter::literal(manifest.default_set->identifier),
+                             CppWriter::literal(manifest.default_set->description), members}) +
+          ";\n");
+      default_set = "&" + prefix;
+      default_set += "_default";
     }
-    manifests.push_back("{" + CppWriter::literal(name) + ", " + default_set + ", " +
-                        permission_list + ", {}, nullptr}");
+    manifests.push_back(CppWriter::braced(
+        {CppWriter::literal(name), default_set, permission_list, "{}", "nullptr"}));
   }
-  out.define("const std::span<const Manifest> catalogue = " +
-             out.array("manifests", "Manifest", manifests) + ";");
+  const std::string manifest_list = out.array("manifests", "Manifest", manifests);
+  out.define("const std::span<const Manifest> catalogue = " + manifest_list + ";");
 }
 
 void emit_access(CppWriter& out, const ResolvedSource& access) {
   out.define(std::string("const bool has_app_manifest = ") +
              (access.has_app_manifest ? "true" : "false") + ";");
-  out.define("const std::span<const AccessKey> allowed_commands = " +
-             access_keys(out, "allowed", access.allowed) + ";");
-  out.define("const std::span<const AccessKey> denied_commands = " +
-             access_keys(out, "denied", access.denied) + ";");
+  const std::string allowed = access_keys(out, "allowed", access.allowed);
+  out.define("const std::span<const AccessKey> allowed_commands = " + allowed + ";");
+  const std::string denied = access_keys(out, "denied", access.denied);
+  out.define("const std::span<const AccessKey> denied_commands = " + denied + ";");
   out.define("const std::span<const CommandScope> command_scopes = {};");
   std::vector<std::string> scopes;
   for (const auto& [module, scope] : access.global_scopes) {
     const std::string allow = json_array_factory(out, scope.allow);
     const std::string deny = json_array_factory(out, scope.deny);
-    scopes.push_back("{" + CppWriter::literal(module) + ", {" + allow + ", " + deny + "}}");
+    scopes.push_back(
+        CppWriter::braced({CppWriter::literal(module), CppWriter::braced({allow, deny})}));
   }
-  out.define("const std::span<const GlobalScope> global_scopes = " +
-             out.array("global_scope_list", "GlobalScope", scopes) + ";");
+  const std::string scope_list = out.array("global_scope_list", "GlobalScope", scopes);
+  out.define("const std::span<const GlobalScope> global_scopes = " + scope_list + ";");
 }
 
 }  // namespace kelvorin::definition::generator

@@ -17,6 +17,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@
 #include "grant_resolution.h"
 #include "png_rgba.h"
 #include "sha256.h"
+#include "url/url_pattern.h"
+#include "url/url_pattern_label.h"
 
 namespace fs = std::filesystem;
 using namespace kelvorin::definition::generator;
@@ -139,6 +142,31 @@ std::string csp_hash(std::span<const std::uint8_t> script) {
   return "'sha256-" + base64_encode(sha256(script)) + "'";
 }
 
+// The program parses every pattern again at start-up and cannot start when one fails; a
+// build setting with a typo is better caught here, by the same parser.
+std::expected<void, std::string> check_patterns(const ResolvedSource& access) {
+  std::set<std::string_view> seen;
+  for (const auto* table : {&access.allowed, &access.denied}) {
+    for (const auto& [key, entries] : *table) {
+      for (const auto& entry : entries) {
+        for (const auto* labels : {&entry.windows, &entry.webviews}) {
+          for (const auto& label : *labels) {
+            if (auto parsed = kelvorin::url::LabelPattern::parse(label); !parsed) {
+              return std::unexpected("label pattern \"" + label + "\": " + parsed.error().message);
+            }
+          }
+        }
+        if (entry.builtin_pages || !seen.insert(entry.origin).second) continue;
+        if (auto parsed = kelvorin::url::UrlPattern::parse(entry.origin); !parsed) {
+          return std::unexpected("origin pattern \"" + entry.origin +
+                                 "\": " + parsed.error().message);
+        }
+      }
+    }
+  }
+  return {};
+}
+
 void write_if_changed(const std::string& path, const std::string& text) {
   {
     std::ifstream in(path, std::ios::binary);
@@ -183,7 +211,9 @@ int main(int argc, char** argv) {
   const auto catalogue = check(read_catalogue(read_json(options.permissions)), options.permissions);
   emit_catalogue(out, catalogue);
   const auto grant = check(read_grant(read_json(options.grant), options.settings), options.grant);
-  emit_access(out, check(resolve_grant(catalogue, grant), options.grant));
+  const auto access = check(resolve_grant(catalogue, grant), options.grant);
+  check(check_patterns(access), options.grant);
+  emit_access(out, access);
 
   write_if_changed(options.output, out.source());
   return 0;

@@ -39,6 +39,27 @@ std::optional<std::string_view> module_of(std::string_view key) {
 
 }  // namespace
 
+nlohmann::json Admission::to_json() const {
+  const auto texts = [](const std::vector<url::LabelPattern>& patterns) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& pattern : patterns) list.push_back(pattern.text());
+    return list;
+  };
+  nlohmann::json out = nlohmann::json::array();
+  for (const AccessEntry* entry : entries) {
+    nlohmann::json item = nlohmann::json::object();
+    if (const auto* pattern = std::get_if<url::UrlPattern>(&entry->origin)) {
+      item["origin"] = pattern->text();
+    } else {
+      item["origin"] = "builtin";
+    }
+    item["windows"] = texts(entry->windows);
+    item["webviews"] = texts(entry->webviews);
+    out.push_back(std::move(item));
+  }
+  return out;
+}
+
 std::string_view Refusal::message() const {
   switch (reason) {
     case Reason::Denied:

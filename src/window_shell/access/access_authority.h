@@ -23,6 +23,10 @@ struct Admission {
   std::vector<const AccessEntry*> entries;
   // The global scope of the command's module when it has one ("opener"); else nullptr.
   const Scope* global_scope = nullptr;
+
+  // The matched entries as JSON, for handing on with the call:
+  // [{"origin": "builtin" or the pattern text, "windows": [...], "webviews": [...]}, ...]
+  nlohmann::json to_json() const;
 };
 
 struct Refusal {

@@ -90,6 +90,10 @@ TEST(AccessAuthority, EntriesAreSelectedByPageContext) {
       authority.check("retry_connect", "main", "main", remote("https://app.example/"));
   ASSERT_TRUE(both);
   EXPECT_EQ(both->entries.size(), 2u);
+  EXPECT_EQ(both->to_json(), nlohmann::json::parse(R"([
+    {"origin": "https://app.example", "windows": ["main"], "webviews": []},
+    {"origin": "https://*.example", "windows": ["main"], "webviews": []}])"));
+  EXPECT_EQ(builtin->to_json()[0]["origin"], "builtin");
   // A remote page never passes for a built-in one, even on a URL that looks local.
   EXPECT_FALSE(authority.check("retry_connect", "main", "main",
                                remote("kelvorin-shell://localhost/splash.html")));

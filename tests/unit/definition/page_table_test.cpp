@@ -31,8 +31,9 @@ std::map<std::string, std::string> static_files() {
   if (!fs::exists(STATIC_DIR)) return files;
   for (const auto& item : fs::recursive_directory_iterator(STATIC_DIR)) {
     if (!item.is_regular_file()) continue;
-    files["/" + item.path().lexically_relative(STATIC_DIR).generic_string()] =
-        read_file(item.path());
+    std::string key = "/";
+    key += item.path().lexically_relative(STATIC_DIR).generic_string();
+    files[key] = read_file(item.path());
   }
   return files;
 }

@@ -94,6 +94,7 @@ TEST(OriginPatterns, AdmitExactlyTheExpectedPatterns) {
       {"http://10.0.0.1:8080/", {5}},
       {"http://10.255.3.4/", {5}},
       {"https://10.1.2.3:9/index.html", {6}},
+      // The prefix is plain text, so a domain whose first label is "10" matches too.
       {"http://10.example/", {5}},
       {"http://100.0.0.1/", {}},
       {"http://110.0.0.1/", {}},

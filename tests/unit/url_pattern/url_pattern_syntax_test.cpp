@@ -114,6 +114,10 @@ TEST(Syntax, CanonicalisesComponents) {
       {"https://x.example/a b/./c/../d/*/e?q r#f g",
        {"https", "*", "*", "x.example", "", "/a%20b/d/*/e", "q%20r", "f%20g"},
        {"https", "*", "*", "x.example", "", "/a%20b/d/*/e", "q%20r", "f%20g"}},
+      // A ".." beside a wildcard cannot climb out of its own piece of text.
+      {"https://x.example/a*x/..",
+       {"https", "*", "*", "x.example", "", "/a*", "*", "*"},
+       {"https", "*", "*", "x.example", "", "/a*", "*", "*"}},
       {"https://x.example/\\*lit\\:eral",
        {"https", "*", "*", "x.example", "", "/\\*lit\\:eral", "*", "*"},
        {"https", "*", "*", "x.example", "", "/\\*lit\\:eral", "*", "*"}},
@@ -183,6 +187,8 @@ TEST(Syntax, MatchesLiteralTextAndWildcards) {
       // Literal text is compared in the URL parser's encoding.
       {"https://x.example/a b", "https://x.example/a%20b", true, true},
       {"https://x.example/a b", "https://x.example/a b", true, true},
+      {"https://x.example/?a'b", "https://x.example/?a'b", true, true},
+      {"foo://x.example/?a'b", "foo://x.example/?a'b", true, true},
       // What the origin reading widens, and the standard does not.
       {"https://x.example/", "https://x.example/deep/path", true, false},
       {"https://x.example/", "https://x.example/", true, true},

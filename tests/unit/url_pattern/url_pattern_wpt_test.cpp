@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -107,7 +108,8 @@ constexpr std::array<std::pair<UrlPatternComponent, const char*>, URL_PATTERN_CO
 
 // Selection rule. An entry is run when its "pattern" is exactly one JSON string: a
 // constructor string without a base URL or options. Of those:
-// - an entry expecting "error" must fail to parse, whatever the syntax;
+// - an entry expecting "error" must fail to parse, and fail as Invalid when its syntax is
+//   supported;
 // - every other entry is selected when its text uses no unsupported syntax (see
 //   uses_unsupported_syntax), and, if it has inputs, its only input is one string (a URL
 //   without a base). A selected entry must parse under the standard reading to the
@@ -134,9 +136,15 @@ TEST(Wpt, ConstructorStringEntries) {
     const std::string text = pattern_list[0].get<std::string>();
     const json& expected_obj = entry.at("expected_obj");
     const auto pattern = UrlPattern::parse(text, UrlPattern::Reading::Standard);
-    if (expected_obj == "error") {
-      ++counts["run: expected to fail"];
+    if (expected_obj == "error" && uses_unsupported_syntax(text)) {
+      ++counts["run: expected to fail, unsupported syntax"];
       EXPECT_FALSE(pattern.has_value()) << text;
+      continue;
+    }
+    if (expected_obj == "error") {
+      ++counts["run: expected to fail, supported syntax"];
+      EXPECT_TRUE(!pattern && pattern.error().kind == PatternError::Kind::Invalid)
+          << text << (pattern ? " was accepted" : ": " + pattern.error().message);
       continue;
     }
     if (uses_unsupported_syntax(text)) {
@@ -177,7 +185,11 @@ TEST(Wpt, ConstructorStringEntries) {
   std::cout << "urlpatterntestdata.json:\n";
   for (const auto& [what, count] : counts) {
     std::cout << "  " << what << ": " << count << "\n";
-    ::testing::Test::RecordProperty(what, count);
+    // XML attribute names (for --gtest_output=xml) hold no blanks or punctuation.
+    std::string key = what;
+    std::replace_if(
+        key.begin(), key.end(), [](char c) { return !std::isalnum(c); }, '_');
+    ::testing::Test::RecordProperty(key, count);
   }
   EXPECT_EQ(counts["entries"], 369);
 }
