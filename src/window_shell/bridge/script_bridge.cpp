@@ -1,7 +1,5 @@
 #include "window_shell/bridge/script_bridge.h"
 
-#include <variant>
-
 #include "window_shell/access/access_authority.h"
 #include "window_shell/bridge/call_message.h"
 #include "window_shell/bridge/calling_page.h"
@@ -18,21 +16,7 @@ nlohmann::json scope_json(const Scope& scope) {
 // What a command learns of its admission: the matching entries in table order and, for a
 // module with one, the module's global scope (the opener reads its URL scope there).
 nlohmann::json admission_json(const Admission& admission) {
-  nlohmann::json entries = nlohmann::json::array();
-  for (const AccessEntry* entry : admission.entries) {
-    nlohmann::json windows = nlohmann::json::array();
-    for (const auto& pattern : entry->windows) windows.push_back(pattern.text());
-    nlohmann::json webviews = nlohmann::json::array();
-    for (const auto& pattern : entry->webviews) webviews.push_back(pattern.text());
-    nlohmann::json origin = std::holds_alternative<BuiltinPages>(entry->origin)
-                                ? nlohmann::json("builtin")
-                                : nlohmann::json(std::get<url::UrlPattern>(entry->origin).text());
-    entries.push_back({{"origin", std::move(origin)},
-                       {"windows", std::move(windows)},
-                       {"webviews", std::move(webviews)},
-                       {"scope_id", entry->scope_id ? nlohmann::json(*entry->scope_id) : nullptr}});
-  }
-  return {{"entries", std::move(entries)},
+  return {{"entries", admission.to_json()},
           {"global_scope",
            admission.global_scope ? scope_json(*admission.global_scope) : nlohmann::json()}};
 }
