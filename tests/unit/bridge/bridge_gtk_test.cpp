@@ -599,8 +599,8 @@ class DragRegionTest : public BridgeGtkTest {
   // to move, the release waits until it follows the pointer: the window manager starts the
   // move a little after it is asked to, and must see the button still held.
   void drag(Point from, Point by, bool moves) {
+    ASSERT_TRUE(point_at(from)) << title();
     const Point start = on_screen(from.x, from.y);
-    test::fake_pointer_motion(start.x, start.y);
     const int downs = number_after(title(), "downs");
     int synced = number_after(title(), "synced");
     test::fake_primary_button(true);
@@ -628,9 +628,24 @@ class DragRegionTest : public BridgeGtkTest {
     return now == Point{m_start.x + by.x, m_start.y + by.y};
   }
 
+  // Puts the pointer over the web view's point `at`, as the page sees it. The window
+  // manager may still be moving the window it has just maximised or restored, so the
+  // screen position is worked out again until the page agrees.
+  bool point_at(Point at) {
+    const std::string expected = " at:" + std::to_string(at.x) + "," + std::to_string(at.y) + " ";
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      const Point where = on_screen(at.x, at.y);
+      test::fake_pointer_motion(where.x, where.y);
+      if (pump_until([&] { return title().find(expected) != std::string::npos; },
+                     std::chrono::seconds(1))) {
+        return true;
+      }
+    }
+    return false;
+  }
+
   void double_click(Point at) {
-    const Point where = on_screen(at.x, at.y);
-    test::fake_pointer_motion(where.x, where.y);
+    ASSERT_TRUE(point_at(at)) << title();
     for (int i = 0; i < 2; ++i) {
       test::fake_primary_button(true);
       test::fake_primary_button(false);
@@ -669,9 +684,14 @@ TEST_F(DragRegionTest, ADoubleClickTogglesMaximise) {
   m_start = window_origin();
   double_click({100, 30});
   ASSERT_TRUE(pump_until([&] { return gtk_window_is_maximized(window) != FALSE; })) << title();
-  // The window manager says so before it has moved and grown the window.
-  ASSERT_TRUE(
-      pump_until([&] { return gtk_widget_get_allocated_width(GTK_WIDGET(main_view())) > 800; }));
+  // The window manager says so before it has grown and moved the window, in steps: wait
+  // for the window to span the screen from its left edge.
+  GdkRectangle screen{};
+  gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &screen);
+  ASSERT_TRUE(pump_until([&] {
+    return window_origin().x == screen.x &&
+           gtk_widget_get_allocated_width(GTK_WIDGET(main_view())) == screen.width;
+  })) << window_origin();
   // Elsewhere on the strip: at the same place, the clicks would count on as a third and a
   // fourth.
   double_click({200, 30});
