@@ -3,6 +3,7 @@
 #include "window_shell/builtin_files.h"
 #include "window_shell/builtin_origin.h"
 #include "window_shell/detail/app_core.h"
+#include "window_shell/gtk/default_handler.h"
 #include "window_shell/gtk/gtk_window_backend.h"
 #include "window_shell/gtk/ui_guard.h"
 #include "window_shell/log_dir.h"
@@ -139,6 +140,10 @@ void GtkRuntime::quit(int status) {
   m_status = status;
   m_quit_requested = true;
   g_main_loop_quit(m_loop);
+}
+
+std::expected<void, Error> GtkRuntime::open_with_default_handler(const std::string& url) {
+  return launch_default_handler(url);
 }
 
 std::expected<std::filesystem::path, Error> GtkRuntime::app_log_dir(

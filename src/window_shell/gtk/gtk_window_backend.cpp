@@ -6,6 +6,7 @@
 #include "window_shell/gtk/gtk_permissions.h"
 #include "window_shell/gtk/gtk_runtime.h"
 #include "window_shell/gtk/ui_guard.h"
+#include "window_shell/gtk/window_move.h"
 
 namespace kelvorin::shell::gtk {
 
@@ -64,18 +65,24 @@ std::expected<std::shared_ptr<GtkWindowBackend>, Error> GtkWindowBackend::create
 void GtkWindowBackend::build(WebKitWebView* related) {
   const WindowSettings& settings = m_request.settings;
 
+  // Every view has a content manager of its own, a related one too: the bridge tells the
+  // calling web view by the manager whose handler the call reaches.
+  auto manager = adopt(webkit_user_content_manager_new());
+  m_bridge = std::make_unique<BridgeTransport>(m_core, manager.get(), settings.label);
+  for (const auto& script : m_request.page_scripts) add_user_script(manager.get(), script);
+  for (const auto& script : settings.initialization_scripts) {
+    add_user_script(manager.get(), script);
+  }
   if (related != nullptr) {
-    m_view = adopt_sink(WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(related)));
+    m_view = adopt_sink(WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
+        webkit_web_view_get_settings(related), "user-content-manager", manager.get(), nullptr)));
   } else {
-    auto manager = adopt(webkit_user_content_manager_new());
-    for (const auto& script : m_request.page_scripts) add_user_script(manager.get(), script);
-    for (const auto& script : settings.initialization_scripts) {
-      add_user_script(manager.get(), script);
-    }
     m_view = adopt_sink(
         WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_runtime.web_context(),
                                      "user-content-manager", manager.get(), nullptr)));
   }
+  m_bridge->connect(m_view.get());
 
   m_window = adopt_sink(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
   GtkWindow* window = m_window.get();
@@ -197,11 +204,12 @@ std::expected<void, Error> GtkWindowBackend::close() {
 
 std::expected<void, Error> GtkWindowBackend::start_dragging() {
   if (!m_destroyed && !m_last_press) return std::unexpected(Error("no button press to drag from"));
-  return when_alive([this] {
-    gtk_window_begin_move_drag(m_window.get(), static_cast<gint>(m_last_press->button),
-                               static_cast<gint>(m_last_press->x_root),
-                               static_cast<gint>(m_last_press->y_root), m_last_press->time);
+  auto started = when_alive([this] {
+    return begin_move_from_press(m_window.get(), {m_last_press->button, m_last_press->x_root,
+                                                  m_last_press->y_root, m_last_press->time});
   });
+  if (!started) return std::unexpected(started.error());
+  return *started;
 }
 
 std::expected<LogicalSize, Error> GtkWindowBackend::inner_size() {
@@ -293,8 +301,8 @@ GtkWidget* GtkWindowBackend::on_create(WebKitWebView*, WebKitNavigationAction* a
 }
 
 GtkWidget* GtkWindowBackend::open_new_window(const NewWindowAnswer& answer, const char* uri) {
-  detail::WindowRequest request{
-      answer.settings ? *answer.settings : WindowSettings{}, m_request.start_url, {}};
+  detail::WindowRequest request{answer.settings ? *answer.settings : WindowSettings{},
+                                m_request.start_url, m_core.plugin_page_scripts()};
   if (request.settings.label.empty())
     request.settings.label = next_popup_label(m_request.settings.label);
   if (auto url = url::Url::parse(uri != nullptr ? uri : "")) request.start_url = *url;

@@ -11,6 +11,7 @@
 
 #include "window_shell/detail/app_core.h"
 #include "window_shell/detail/runtime.h"
+#include "window_shell/gtk/bridge_transport.h"
 #include "window_shell/gtk/gobject_ptr.h"
 
 namespace kelvorin::shell::gtk {
@@ -86,6 +87,8 @@ class GtkWindowBackend final : public detail::WindowBackend,
   detail::WindowRequest m_request;
   GObjectPtr<GtkWindow> m_window;
   GObjectPtr<WebKitWebView> m_view;
+  // After the view: it lets go of the view's signals before the view goes.
+  std::unique_ptr<BridgeTransport> m_bridge;
   bool m_destroyed = false;
 
   struct Press {
