@@ -15,6 +15,7 @@
 #include "window_shell/builder.h"
 #include "window_shell/fatal_error.h"
 #include "window_shell/plugins/deep_link/deep_link_plugin.h"
+#include "window_shell/plugins/opener/opener_plugin.h"
 #include "window_shell/plugins/single_instance/single_instance_plugin.h"
 
 namespace kelvorin {
@@ -22,6 +23,7 @@ namespace {
 
 void register_plugins(shell::Builder& builder, const std::vector<std::string>& args) {
   builder.plugin(std::make_unique<shell::DeepLinkPlugin>(args))
+      .plugin(std::make_unique<shell::OpenerPlugin>(/*link_click_script=*/true))
       .plugin(std::make_unique<shell::SingleInstancePlugin>(args, on_second_instance));
 }
 

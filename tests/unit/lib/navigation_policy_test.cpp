@@ -139,6 +139,7 @@ TEST(NewWindowHandler, AllowedTargetsLoadInMainAndNoWindowEverOpens) {
             (Operations{navigate_op("http://localhost:9/next"), navigate_op("about:blank")}));
   EXPECT_EQ(f.log(), (std::vector<std::string>{"navigate_window: ok -> http://localhost:9/next",
                                                "navigate_window: ok -> about:blank"}));
+  EXPECT_EQ(f.opened_urls(), (std::vector<std::string>{"https://evil.test/"}));
 }
 
 TEST(NewWindowHandler, WithoutWindowMainNothingHappens) {
@@ -162,6 +163,8 @@ TEST(NavigationHandler, RefusedLinksAreCancelledAndTheWindowKeepsItsPage) {
   EXPECT_FALSE(f.app.navigation_requested("main", "kelvorin://auth/callback"));
   EXPECT_TRUE(f.operations().empty());
   EXPECT_TRUE(f.log().empty());
+  // Web, mail and telephone links go to the desktop's handler; other schemes go nowhere.
+  EXPECT_EQ(f.opened_urls(), (std::vector<std::string>{"https://evil.test/", "mailto:a@b.test"}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "lib/splash_triggers.h"
 #include "window_shell/fatal_error.h"
 #include "window_shell/plugins/deep_link/deep_link_plugin.h"
+#include "window_shell/plugins/opener/opener_plugin.h"
 
 namespace kelvorin::testing_support {
 namespace {
@@ -21,9 +22,17 @@ const bool environment_set = [] {
   return true;
 }();
 
-shell::Builder assembled(const FixtureOptions& options) {
+shell::Builder assembled(const FixtureOptions& options,
+                         const std::shared_ptr<OpenedUrls>& opened) {
   shell::Builder builder;
   builder.plugin(std::make_unique<shell::DeepLinkPlugin>(options.process_args))
+      .plugin(std::make_unique<shell::OpenerPlugin>(
+          /*link_click_script=*/true,
+          [opened](const std::string& url) -> std::expected<void, shell::Error> {
+            std::lock_guard lock(opened->mutex);
+            opened->urls.push_back(url);
+            return {};
+          }))
       .command_dispatcher(dispatch_shell_command)
       .setup([options](const shell::AppHandle& app) {
         return setup_shell(app,
@@ -84,7 +93,7 @@ MonotonicClock FakeClock::function() {
   };
 }
 
-ShellFixture::ShellFixture(FixtureOptions options) : app(assembled(options)) {
+ShellFixture::ShellFixture(FixtureOptions options) : app(assembled(options, opened)) {
   (void)environment_set;
   app.set_log_dir(logs.path() / "state" / "dev.kelvorin.test");
   // Registered first, so the setup step's own registrations keep these.
@@ -97,6 +106,11 @@ ShellFixture::ShellFixture(FixtureOptions options) : app(assembled(options)) {
 }
 
 void ShellFixture::start() { app.start(on_run_event); }
+
+std::vector<std::string> ShellFixture::opened_urls() const {
+  std::lock_guard lock(opened->mutex);
+  return opened->urls;
+}
 
 std::vector<std::string> ShellFixture::log() const {
   std::vector<std::string> messages;

@@ -68,6 +68,12 @@ struct FixtureOptions {
   bool fake_probe = true;
 };
 
+// What the fixture's system opener was asked to open, in order.
+struct OpenedUrls {
+  std::mutex mutex;
+  std::vector<std::string> urls;
+};
+
 class ShellFixture {
  public:
   explicit ShellFixture(FixtureOptions options = {});
@@ -88,6 +94,9 @@ class ShellFixture {
 
   TemporaryDirectory logs;
   std::shared_ptr<FakeProbe> probe = std::make_shared<FakeProbe>();
+  std::shared_ptr<OpenedUrls> opened = std::make_shared<OpenedUrls>();
+  // The URLs handed to the default handler so far.
+  std::vector<std::string> opened_urls() const;
   FakeClock clock;
   shell::testing::TestApp app;
 };
