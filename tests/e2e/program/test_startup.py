@@ -1,6 +1,6 @@
 """The road of a start: splash, probe, the web application or the offline page."""
 
-import socket
+import hashlib
 import subprocess
 import time
 import unittest
@@ -63,18 +63,22 @@ class StartupTest(unittest.TestCase):
         for s in fillers:
             self.addCleanup(s.close)
         base = f"http://127.0.0.1:{listener.getsockname()[1]}/"
+        offline = f"attempt_remote_navigation: offline, showing bundled screen (intended {base})"
         started = time.monotonic()
         self.desktop.start(base)
-        # While the probe waits, the splash spinner must keep turning: two pictures taken
-        # apart differ only if the UI thread is free to draw.
-        time.sleep(1.2)
-        first = self.desktop.screenshot("silent-1").read_bytes()
-        time.sleep(0.4)
-        second = self.desktop.screenshot("silent-2").read_bytes()
-        offline = f"attempt_remote_navigation: offline, showing bundled screen (intended {base})"
-        wait_for(lambda: offline in self.desktop.log_lines(), "the offline line")
+        # While the probe waits on the silent address, the splash spinner must keep turning:
+        # pictures taken during the wait differ only if the UI thread is free to draw.
+        # The first second is left out: the splash page is still being drawn then.
+        time.sleep(1.0)
+        pictures = set()
+        while offline not in self.desktop.log_lines():
+            if time.monotonic() - started > 30:
+                self.fail("the offline page never came")
+            shot = hashlib.sha256(self.desktop.screenshot("silent").read_bytes()).hexdigest()
+            if offline not in self.desktop.log_lines():
+                pictures.add(shot)
         self.assertGreaterEqual(time.monotonic() - started, 2.5)
-        self.assertNotEqual(first, second, "the window stopped painting during the probe")
+        self.assertGreaterEqual(len(pictures), 2, "the window did not change during the probe")
 
     def test_links_to_other_hosts_and_mail_go_to_the_default_handler(self):
         page = """<!doctype html><a id="web" href="http://elsewhere.test/page">x</a>
