@@ -1,0 +1,135 @@
+"""Shared by the whole-program start-up benchmarks: start a program, time it from exec to
+its page's load-finished, read its process tree's memory, end it; and run several programs
+in alternation so that drift of the machine falls on all of them alike.
+
+The clock is the wall clock in nanoseconds: KELVORIN_BENCH_T0 carries the start to
+programs that report their own load (bench/window_shell/report.h), and observers outside
+the program compare their own readings of the same clock with it.
+"""
+import os
+import signal
+import statistics
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+WITH_DISPLAY = os.path.join(ROOT, "tests", "tools", "with-display")
+
+
+def reexec_with_display(script, args):
+    """Runs `script` again inside with-display unless this process already is there."""
+    if os.environ.get("KELVORIN_WITH_DISPLAY") != "1":
+        os.execv(WITH_DISPLAY, ["with-display", sys.executable, os.path.abspath(script), *args])
+
+
+def descendants(pid):
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            children.setdefault(int(fields[1]), []).append(int(entry))
+        except OSError:
+            continue
+    tree, todo = [], [pid]
+    while todo:
+        current = todo.pop()
+        tree.append(current)
+        todo.extend(children.get(current, []))
+    return tree
+
+
+def memory_kib(pids):
+    pss = rss = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/smaps_rollup") as rollup:
+                for line in rollup:
+                    if line.startswith("Pss:"):
+                        pss += int(line.split()[1])
+                    elif line.startswith("Rss:"):
+                        rss += int(line.split()[1])
+        except OSError:
+            continue
+    return pss, rss
+
+
+def end_tree(process):
+    # Children first, so that none is left to be re-parented and missed.
+    for pid in reversed(descendants(process.pid)):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+    process.wait()
+
+
+def reported_load(process, t0_ns):
+    """Waits for the program's own "LOADED <ms>" line (bench/window_shell/report.h)."""
+    line = process.stdout.readline()
+    if not line.startswith("LOADED "):
+        raise RuntimeError(f"{process.args} did not report a load: {line!r}")
+    return float(line.split()[1])
+
+
+def measure_startup(command, loaded=reported_load, env=None, settle=1.0):
+    """Starts `command`, waits for `loaded(process, t0_ns)` to give the milliseconds from
+    exec to load-finished, then `settle` seconds later reads the summed PSS and RSS (KiB)
+    of the process tree. Returns (milliseconds, pss, rss); the program is ended."""
+    env = dict(os.environ if env is None else env)
+    t0_ns = time.time_ns()
+    env["KELVORIN_BENCH_T0"] = str(t0_ns)
+    own_report = loaded is reported_load
+    process = subprocess.Popen(command, stdout=subprocess.PIPE if own_report else
+                               subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env,
+                               text=True, start_new_session=True)
+    try:
+        loaded_ms = loaded(process, t0_ns)
+        time.sleep(settle)
+        pss, rss = memory_kib(descendants(process.pid))
+        return loaded_ms, pss, rss
+    finally:
+        end_tree(process)
+
+
+def alternate(runs, n):
+    """Calls each of `runs` (name -> function returning a tuple of figures) once to warm
+    up libraries, caches and data folders, then n times, reversing the order every other
+    round. Returns name -> list of tuples."""
+    for run in runs.values():
+        run()
+    results = {name: [] for name in runs}
+    for round_ in range(n):
+        order = list(runs) if round_ % 2 == 0 else list(reversed(runs))
+        for name in order:
+            figures = runs[name]()
+            results[name].append(figures)
+            print_startup_run(name, round_ + 1, figures)
+    return results
+
+
+def print_startup_run(name, number, figures):
+    loaded_ms, pss, rss = figures
+    print(f"{name:12} run {number}: {loaded_ms:7.1f} ms  PSS {pss / 1024:6.1f} MiB"
+          f"  RSS {rss / 1024:6.1f} MiB", flush=True)
+
+
+def medians(results):
+    return {name: tuple(statistics.median(column) for column in zip(*rows))
+            for name, rows in results.items()}
+
+
+def print_startup_table(medians_, n, subject, bases):
+    """Prints the medians of every program and `subject`'s ratios to each of `bases`."""
+    print()
+    print(f"{'median of ' + str(n):22} {'exec->load-finished':>19}  {'PSS':>10}  {'RSS':>10}")
+    for name, (ms, pss, rss) in medians_.items():
+        print(f"{name:22} {ms:16.1f} ms  {pss / 1024:6.1f} MiB  {rss / 1024:6.1f} MiB")
+    top = medians_[subject]
+    for name in bases:
+        base = medians_[name]
+        print(f"{subject + ' / ' + name:22} {top[0] / base[0]:19.3f}  {top[1] / base[1]:10.3f}"
+              f"  {top[2] / base[2]:10.3f}")
