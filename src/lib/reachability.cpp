@@ -1,0 +1,143 @@
+#include "lib/reachability.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "url/url.h"
+
+namespace kelvorin {
+namespace {
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : m_fd(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  int get() const { return m_fd; }
+
+ private:
+  int m_fd;
+};
+
+// Waits for the pending connect to finish, across signal interruptions, within the time
+// left until `deadline`.
+bool wait_for_connect(int fd, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd entry{.fd = fd, .events = POLLOUT, .revents = 0};
+    const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return false;
+    return error == 0;
+  }
+}
+
+}  // namespace
+
+std::uint16_t probe_port(const url::Url& url) {
+  if (const auto port = url.port()) return *port;
+  const std::string_view scheme = url.scheme();
+  if (scheme == "http" || scheme == "ws") return 80;
+  if (scheme == "ftp") return 21;
+  return 443;
+}
+
+std::optional<SocketAddress> literal_socket_address(std::string_view host, std::uint16_t port) {
+  SocketAddress address;
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+    const std::string inner(host.substr(1, host.size() - 2));
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&address.storage);
+    if (::inet_pton(AF_INET6, inner.c_str(), &v6->sin6_addr) != 1) return std::nullopt;
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = htons(port);
+    address.length = sizeof(sockaddr_in6);
+    return address;
+  }
+  const std::string text(host);
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&address.storage);
+  if (::inet_pton(AF_INET, text.c_str(), &v4->sin_addr) != 1) return std::nullopt;
+  v4->sin_family = AF_INET;
+  v4->sin_port = htons(port);
+  address.length = sizeof(sockaddr_in);
+  return address;
+}
+
+std::optional<std::vector<SocketAddress>> system_resolve(const std::string& host,
+                                                         std::uint16_t port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0) return std::nullopt;
+  std::vector<SocketAddress> addresses;
+  for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+    if (entry->ai_addrlen > sizeof(sockaddr_storage)) continue;
+    SocketAddress address;
+    std::memcpy(&address.storage, entry->ai_addr, entry->ai_addrlen);
+    address.length = entry->ai_addrlen;
+    addresses.push_back(address);
+  }
+  ::freeaddrinfo(found);
+  return addresses;
+}
+
+bool system_connect(const SocketAddress& address, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  FileDescriptor fd(
+      ::socket(address.storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (fd.get() < 0) return false;
+  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address.storage), address.length) ==
+      0) {
+    return true;
+  }
+  if (errno != EINPROGRESS && errno != EINTR) return false;
+  return wait_for_connect(fd.get(), deadline);
+}
+
+ReachabilityServices system_reachability_services() {
+  return ReachabilityServices{
+      .resolve = system_resolve, .connect = system_connect, .timeout = PROBE_CONNECT_TIMEOUT};
+}
+
+bool is_app_reachable(std::string_view url_text, const ReachabilityServices& services) {
+  const auto url = url::Url::parse(url_text);
+  if (!url) return false;
+  const auto host = url->host();
+  if (!host || host->empty()) return false;
+  const std::uint16_t port = probe_port(*url);
+
+  std::vector<SocketAddress> addresses;
+  if (auto literal = literal_socket_address(*host, port)) {
+    addresses.push_back(*literal);
+  } else if (auto resolved = services.resolve(std::string(*host), port)) {
+    addresses = std::move(*resolved);
+  } else {
+    return false;
+  }
+
+  for (const SocketAddress& address : addresses) {
+    if (services.connect(address, services.timeout)) return true;
+  }
+  return false;
+}
+
+bool is_app_reachable(std::string_view url_text) {
+  return is_app_reachable(url_text, system_reachability_services());
+}
+
+}  // namespace kelvorin

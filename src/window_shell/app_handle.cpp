@@ -1,0 +1,60 @@
+#include "window_shell/app_handle.h"
+
+#include "window_shell/detail/app_core.h"
+#include "window_shell/plugin.h"
+#include "window_shell/window.h"
+
+namespace kelvorin::shell {
+
+bool AppHandle::manage_erased(std::type_index type, std::shared_ptr<void> value) const {
+  return m_core->manage(type, std::move(value));
+}
+
+std::shared_ptr<void> AppHandle::state_erased(std::type_index type) const {
+  return m_core->state(type);
+}
+
+std::optional<Window> AppHandle::get_window(std::string_view label) const {
+  return m_core->window(label);
+}
+
+ListenerId AppHandle::listen(std::string event, EventListener listener) const {
+  return m_core->listen(std::move(event), std::move(listener));
+}
+
+void AppHandle::unlisten(ListenerId id) const { m_core->unlisten(id); }
+
+void AppHandle::emit(std::string_view event, const std::string& payload_json) const {
+  m_core->emit(event, payload_json);
+}
+
+std::expected<std::filesystem::path, Error> AppHandle::app_log_dir() const {
+  return m_core->runtime().app_log_dir(m_core->definition().config.identifier);
+}
+
+Plugin* AppHandle::plugin(std::string_view name) const {
+  for (const auto& plugin : m_core->plugins()) {
+    if (plugin->name() == name) return plugin.get();
+  }
+  return nullptr;
+}
+
+void AppHandle::for_each_plugin(const std::function<void(Plugin&)>& visit) const {
+  for (const auto& plugin : m_core->plugins()) visit(*plugin);
+}
+
+void AppHandle::exit(int status) const {
+  m_core->runtime().post([core = m_core, status] { core->request_exit(status); });
+}
+
+void AppHandle::dispatch_to_ui(std::function<void()> task) const {
+  m_core->runtime().post(std::move(task));
+}
+
+bool AppHandle::is_ui_thread() const { return m_core->runtime().is_ui_thread(); }
+
+const AppConfig& AppHandle::config() const { return m_core->definition().config; }
+
+const PackageInfo& AppHandle::package_info() const { return m_core->definition().package; }
+
+}  // namespace kelvorin::shell

@@ -1,0 +1,103 @@
+#pragma once
+
+// The handle through which everything reaches the running application: registered state,
+// windows, the event bus, paths, plug-ins and the UI thread. Cheap to copy (one shared
+// pointer) and valid on every thread; a copy keeps the application's data alive.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+
+#include "window_shell/app_definition.h"
+#include "window_shell/error.h"
+
+namespace kelvorin::shell {
+
+class Plugin;
+class Window;
+
+namespace detail {
+class AppCore;
+}
+
+using ListenerId = std::uint64_t;
+using EventListener = std::function<void(const std::string& payload)>;
+
+class AppHandle {
+ public:
+  // Registers `T` constructed from `args` as the one value of its type. Returns true when
+  // it was registered; false when a value of type T already was: that value stays and the
+  // new one is destroyed. Any thread. Values live as long as the application.
+  template <class T, class... Args>
+  bool manage(Args&&... args) const {
+    return manage_erased(std::type_index(typeid(T)),
+                         std::make_shared<T>(std::forward<Args>(args)...));
+  }
+
+  // The registered value of type T, or null before it was registered. Any thread.
+  template <class T>
+  std::shared_ptr<T> try_state() const {
+    return std::static_pointer_cast<T>(state_erased(std::type_index(typeid(T))));
+  }
+
+  // The window with this label, or nothing. Any thread.
+  std::optional<Window> get_window(std::string_view label) const;
+
+  // Native listeners on the event bus. `listener` runs on the thread that emits, once per
+  // emit, with the JSON payload text. Listeners may call listen, unlisten and emit. Any
+  // thread.
+  ListenerId listen(std::string event, EventListener listener) const;
+  void unlisten(ListenerId id) const;
+  // Calls every native listener of `event` at once on this thread, in the order they were
+  // added, then hands the event to page listeners (the script bridge's part). Any thread.
+  void emit(std::string_view event, const std::string& payload_json) const;
+
+  // $XDG_STATE_HOME/<identifier>, or ~/.local/state/<identifier>; an error when no home
+  // directory is known. Not created. Read afresh on every call. Any thread.
+  std::expected<std::filesystem::path, Error> app_log_dir() const;
+
+  // The plug-in registered under `name`, or null. Any thread; plug-ins live as long as
+  // the application.
+  Plugin* plugin(std::string_view name) const;
+  // The first registered plug-in of type P, or null. Any thread.
+  template <class P>
+  P* plugin() const {
+    P* found = nullptr;
+    for_each_plugin([&](Plugin& p) {
+      if (found == nullptr) found = dynamic_cast<P*>(&p);
+    });
+    return found;
+  }
+
+  // Asks the event loop to end; the process then ends with `status`. Any thread.
+  void exit(int status) const;
+
+  // Runs `task` on the UI thread later (never inline, even on the UI thread). Any thread.
+  // An exception out of `task` is an unrecoverable error of the UI thread.
+  void dispatch_to_ui(std::function<void()> task) const;
+  // Whether the caller runs on the UI thread. Any thread.
+  bool is_ui_thread() const;
+
+  // The definition's configuration and package information; read-only. Any thread.
+  const AppConfig& config() const;
+  const PackageInfo& package_info() const;
+
+  // The application's internals, for the runtimes; not for the program's own code.
+  explicit AppHandle(std::shared_ptr<detail::AppCore> core) : m_core(std::move(core)) {}
+  detail::AppCore& core() const { return *m_core; }
+
+ private:
+  bool manage_erased(std::type_index type, std::shared_ptr<void> value) const;
+  std::shared_ptr<void> state_erased(std::type_index type) const;
+  void for_each_plugin(const std::function<void(Plugin&)>& visit) const;
+
+  std::shared_ptr<detail::AppCore> m_core;
+};
+
+}  // namespace kelvorin::shell

@@ -1,0 +1,141 @@
+#include "window_shell/builtin_files.h"
+
+#include <array>
+#include <cctype>
+#include <cstdint>
+#include <utility>
+
+namespace kelvorin::shell {
+
+namespace {
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// https://url.spec.whatwg.org/#percent-decode: a "%" not followed by two hex digits stays.
+std::string percent_decode(std::string_view input) {
+  std::string out;
+  out.reserve(input.size());
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    if (input[i] == '%' && i + 2 < input.size() && hex_value(input[i + 1]) >= 0 && hex_value(input[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(hex_value(input[i + 1]) * 16 + hex_value(input[i + 2])));
+      i += 2;
+    } else {
+      out.push_back(input[i]);
+    }
+  }
+  return out;
+}
+
+// UTF-8 decode with replacement (https://encoding.spec.whatwg.org/#utf-8-decoder): each
+// maximal ill-formed subsequence becomes one U+FFFD; well-formed text is unchanged.
+std::string replace_invalid_utf8(std::string_view input) {
+  static constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
+  std::string out;
+  out.reserve(input.size());
+  std::size_t i = 0;
+  while (i < input.size()) {
+    auto byte = static_cast<std::uint8_t>(input[i]);
+    std::size_t needed = 0;
+    std::uint8_t lower = 0x80, upper = 0xBF;
+    if (byte <= 0x7F) {
+      out.push_back(input[i++]);
+      continue;
+    } else if (byte >= 0xC2 && byte <= 0xDF) {
+      needed = 1;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+      needed = 2;
+      if (byte == 0xE0) lower = 0xA0;
+      if (byte == 0xED) upper = 0x9F;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+      needed = 3;
+      if (byte == 0xF0) lower = 0x90;
+      if (byte == 0xF4) upper = 0x8F;
+    } else {
+      out += REPLACEMENT;
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    for (std::size_t seen = 0; seen < needed; ++seen, ++j) {
+      if (j >= input.size()) break;
+      auto next = static_cast<std::uint8_t>(input[j]);
+      if (next < lower || next > upper) break;
+      lower = 0x80;
+      upper = 0xBF;
+    }
+    if (j - i == needed + 1) {
+      out.append(input.substr(i, j - i));
+    } else {
+      out += REPLACEMENT;
+    }
+    i = j;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string builtin_key_for_path(std::string_view request_path) {
+  if (request_path.ends_with('/')) request_path.remove_suffix(1);
+  std::string path = replace_invalid_utf8(percent_decode(request_path));
+  if (path.starts_with('/')) path.erase(0, 1);
+  if (path.empty()) path = "index.html";
+  return "/" + path;
+}
+
+std::optional<BuiltinFile> resolve_builtin_file(const PageProvider& pages,
+                                                std::string_view request_path) {
+  const std::string key = builtin_key_for_path(request_path);
+  for (const std::string& candidate :
+       {key, key + ".html", key + "/index.html", std::string("/index.html")}) {
+    auto body = pages.get(candidate);
+    if (!body) continue;
+    BuiltinFile file{candidate, builtin_media_type(candidate, *body), std::move(*body)};
+    if (candidate.ends_with(".html")) file.body = replace_invalid_utf8(file.body);
+    return file;
+  }
+  return std::nullopt;
+}
+
+std::string builtin_media_type(std::string_view key, std::string_view body) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 16> BY_EXTENSION{{
+      {".html", "text/html; charset=utf-8"},
+      {".htm", "text/html; charset=utf-8"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".mjs", "text/javascript; charset=utf-8"},
+      {".css", "text/css; charset=utf-8"},
+      {".json", "application/json"},
+      {".svg", "image/svg+xml"},
+      {".png", "image/png"},
+      {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},
+      {".gif", "image/gif"},
+      {".webp", "image/webp"},
+      {".ico", "image/x-icon"},
+      {".woff2", "font/woff2"},
+      {".wasm", "application/wasm"},
+      {".txt", "text/plain; charset=utf-8"},
+  }};
+  const auto slash = key.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? key : key.substr(slash + 1);
+  for (const auto& [extension, type] : BY_EXTENSION) {
+    if (name.size() > extension.size() && name.ends_with(extension)) return std::string(type);
+  }
+  if (body.starts_with("\x89PNG\r\n\x1A\n")) return "image/png";
+  std::size_t start = body.find_first_not_of(" \t\r\n");
+  if (start != std::string_view::npos && body[start] == '<') {
+    std::string head(body.substr(start, 15));
+    for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (head.starts_with("<!doctype html") || head.starts_with("<html")) {
+      return "text/html; charset=utf-8";
+    }
+  }
+  return "application/octet-stream";
+}
+
+}  // namespace kelvorin::shell

@@ -1,0 +1,32 @@
+#pragma once
+
+// Where the window shell serves the built-in files: its own URI scheme with a fixed host.
+// On this platform nothing is served over http or https; the local asset host below is
+// the name under which it would be, reserved so that the navigation policy has one
+// predicate for both forms.
+
+#include <optional>
+#include <string_view>
+
+#include "url/url.h"
+
+namespace kelvorin::shell {
+
+inline constexpr std::string_view BUILTIN_SCHEME = "kelvorin-shell";
+inline constexpr std::string_view BUILTIN_HOST = "localhost";
+// The origin of the built-in pages, with a trailing "/" for resolving relative paths.
+inline constexpr std::string_view BUILTIN_ROOT = "kelvorin-shell://localhost/";
+inline constexpr std::string_view BUILTIN_ASSET_HOST = "kelvorin-shell.localhost";
+
+// Whether `url` is on the built-in scheme (any host, any path). Pure.
+bool is_builtin_url(const url::Url& url);
+
+// Whether `host` is BUILTIN_ASSET_HOST or a subdomain of it, compared byte for byte.
+// Pure.
+bool is_builtin_asset_host(std::string_view host);
+
+// The built-in URL of `path` ("splash.html", "/offline.html?x=1"), resolved against
+// BUILTIN_ROOT; nothing when it does not resolve there (it names another origin). Pure.
+std::optional<url::Url> builtin_url(std::string_view path);
+
+}  // namespace kelvorin::shell

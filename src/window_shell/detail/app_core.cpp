@@ -1,0 +1,219 @@
+#include "window_shell/detail/app_core.h"
+
+#include <set>
+
+#include "window_shell/builtin_origin.h"
+#include "window_shell/fatal_error.h"
+
+namespace kelvorin::shell::detail {
+
+AppCore::AppCore(AppDefinition definition, Builder::Parts parts, std::unique_ptr<Runtime> runtime)
+    : m_definition(std::move(definition)),
+      m_plugins(std::move(parts.plugins)),
+      m_dispatcher(std::move(parts.dispatcher)),
+      m_setup(std::move(parts.setup)),
+      m_page_load(std::move(parts.page_load)),
+      m_runtime(std::move(runtime)) {}
+
+AppCore::~AppCore() = default;
+
+std::expected<std::shared_ptr<AppCore>, Error> AppCore::create(AppDefinition definition,
+                                                               Builder::Parts parts,
+                                                               std::unique_ptr<Runtime> runtime) {
+  auto core = std::make_shared<AppCore>(std::move(definition), std::move(parts), std::move(runtime));
+  if (auto started = core->start_plugins(); !started) return std::unexpected(started.error());
+  return core;
+}
+
+std::expected<void, Error> AppCore::start_plugins() {
+  std::set<std::string, std::less<>> names;
+  for (const auto& plugin : m_plugins) {
+    if (!names.emplace(plugin->name()).second) {
+      return std::unexpected(Error("two plug-ins are named \"" + std::string(plugin->name()) + "\""));
+    }
+  }
+  for (const auto& plugin : m_plugins) {
+    if (auto started = plugin->start(handle()); !started) {
+      return std::unexpected(Error("plug-in \"" + std::string(plugin->name()) +
+                                   "\" failed to start: " + started.error().message));
+    }
+  }
+  return {};
+}
+
+void AppCore::loop_ready() {
+  if (m_setup_done) return;
+  m_setup_done = true;
+  if (m_setup) {
+    if (auto result = m_setup(handle()); !result) {
+      throw FatalError("Failed to setup app", result.error().message);
+    }
+  }
+  deliver(run_event::Ready{});
+}
+
+void AppCore::deliver(const RunEvent& event) {
+  const AppHandle app = handle();
+  for (const auto& plugin : m_plugins) plugin->on_event(app, event);
+  if (m_handler) m_handler(app, event);
+}
+
+void AppCore::request_exit(std::optional<int> status) {
+  deliver(run_event::ExitRequested{status});
+  m_runtime->quit(status.value_or(0));
+}
+
+void AppCore::loop_ended(int status) { deliver(run_event::Exit{status}); }
+
+void AppCore::page_load(const std::string& label, const PageLoadEvent& event) {
+  if (m_page_load) m_page_load(WebView(label, handle()), event);
+}
+
+void AppCore::dispatch_command(CommandCall call) {
+  const Answer answer = call.answer;
+  const std::string name = call.name;
+  constexpr std::string_view PLUGIN_PREFIX = "plugin:";
+  if (std::string_view(name).starts_with(PLUGIN_PREFIX)) {
+    const std::string_view rest = std::string_view(name).substr(PLUGIN_PREFIX.size());
+    const auto bar = rest.find('|');
+    if (bar != std::string_view::npos) {
+      for (const auto& plugin : m_plugins) {
+        if (plugin->name() == rest.substr(0, bar) &&
+            plugin->on_command(rest.substr(bar + 1), call)) {
+          return;
+        }
+      }
+    }
+  } else if (m_dispatcher && m_dispatcher(std::move(call))) {
+    return;
+  }
+  answer.reject("command " + name + " not found");
+}
+
+void AppCore::window_destroyed(const std::string& label) {
+  bool last = false;
+  {
+    std::lock_guard lock(m_window_mutex);
+    if (m_windows.erase(label) == 0) return;
+    last = m_windows.empty();
+  }
+  deliver(run_event::WindowEvent{.label = label, .kind = run_event::WindowEventKind::Destroyed});
+  if (last) request_exit(std::nullopt);
+}
+
+std::vector<std::string> AppCore::plugin_page_scripts() const {
+  std::vector<std::string> scripts;
+  for (const auto& plugin : m_plugins) {
+    if (auto script = plugin->page_script()) scripts.push_back(std::move(*script));
+  }
+  return scripts;
+}
+
+std::expected<Window, Error> AppCore::build_window(WindowSettings settings) {
+  return call_on_ui<std::expected<Window, Error>>(
+      [this, &settings]() -> std::expected<Window, Error> {
+        if (settings.label.empty()) return std::unexpected(Error("a window needs a label"));
+        auto start_url = builtin_url(settings.start_page.empty() ? "index.html" : settings.start_page);
+        if (!start_url) {
+          return std::unexpected(
+              Error("the start page \"" + settings.start_page + "\" is no built-in path"));
+        }
+        {
+          std::lock_guard lock(m_window_mutex);
+          if (m_windows.contains(settings.label)) {
+            return std::unexpected(
+                Error("a window labelled \"" + settings.label + "\" already exists"));
+          }
+        }
+        const std::string label = settings.label;
+        WindowRequest request{std::move(settings), std::move(*start_url), plugin_page_scripts()};
+        auto backend = m_runtime->create_window(*this, request);
+        if (!backend) return std::unexpected(backend.error());
+        {
+          std::lock_guard lock(m_window_mutex);
+          m_windows.emplace(label, *backend);
+        }
+        return Window(label, handle(), *backend);
+      });
+}
+
+std::optional<Window> AppCore::window(std::string_view label) const {
+  std::lock_guard lock(m_window_mutex);
+  auto found = m_windows.find(label);
+  if (found == m_windows.end()) return std::nullopt;
+  return Window(found->first,
+                AppHandle(std::const_pointer_cast<AppCore>(shared_from_this())), found->second);
+}
+
+bool AppCore::manage(std::type_index type, std::shared_ptr<void> value) {
+  std::unique_lock lock(m_state_mutex);
+  const bool inserted = m_states.try_emplace(type, std::move(value)).second;
+  lock.unlock();
+  // A value that was not registered is destroyed here, outside the lock, so that its
+  // destructor may look states up.
+  return inserted;
+}
+
+std::shared_ptr<void> AppCore::state(std::type_index type) const {
+  std::shared_lock lock(m_state_mutex);
+  auto found = m_states.find(type);
+  return found == m_states.end() ? nullptr : found->second;
+}
+
+ListenerId AppCore::listen(std::string event, EventListener listener) {
+  std::lock_guard lock(m_listener_mutex);
+  const ListenerId id = m_next_listener++;
+  m_listeners.push_back(
+      {id, std::move(event), std::make_shared<EventListener>(std::move(listener))});
+  return id;
+}
+
+void AppCore::unlisten(ListenerId id) {
+  std::lock_guard lock(m_listener_mutex);
+  std::erase_if(m_listeners, [id](const Listener& l) { return l.id == id; });
+}
+
+void AppCore::emit(std::string_view event, const std::string& payload) {
+  std::vector<std::shared_ptr<EventListener>> matching;
+  PageEventSink sink;
+  {
+    std::lock_guard lock(m_listener_mutex);
+    for (const auto& listener : m_listeners) {
+      if (listener.event == event) matching.push_back(listener.callback);
+    }
+    sink = m_page_sink;
+  }
+  for (const auto& callback : matching) (*callback)(payload);
+  if (sink) sink(event, payload);
+}
+
+void AppCore::set_page_event_sink(PageEventSink sink) {
+  std::lock_guard lock(m_listener_mutex);
+  m_page_sink = std::move(sink);
+}
+
+void AppCore::shut_down() {
+  std::map<std::string, std::shared_ptr<WindowBackend>, std::less<>> windows;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> states;
+  std::vector<Listener> listeners;
+  {
+    std::lock_guard lock(m_window_mutex);
+    windows.swap(m_windows);
+  }
+  {
+    std::unique_lock lock(m_state_mutex);
+    states.swap(m_states);
+  }
+  {
+    std::lock_guard lock(m_listener_mutex);
+    listeners.swap(m_listeners);
+    m_page_sink = nullptr;
+  }
+  m_handler = nullptr;
+  m_dispatcher = nullptr;
+  m_setup = nullptr;
+  m_page_load = nullptr;
+  m_plugins.clear();
+}
+
+}  // namespace kelvorin::shell::detail

@@ -1,0 +1,129 @@
+#pragma once
+
+// The runtime-independent heart of an application: definition, plug-ins, hooks, state
+// registry, event bus, window registry and the run-event sequence. Shared by AppHandle
+// copies; the runtimes drive it. Not for the program's own code.
+
+#include <expected>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "window_shell/app.h"
+#include "window_shell/builder.h"
+#include "window_shell/detail/runtime.h"
+#include "window_shell/window.h"
+
+namespace kelvorin::shell::detail {
+
+class AppCore : public std::enable_shared_from_this<AppCore> {
+ public:
+  AppCore(AppDefinition definition, Builder::Parts parts, std::unique_ptr<Runtime> runtime);
+  ~AppCore();
+
+  // Builds an application on `runtime` and starts its plug-ins in order. Main thread.
+  static std::expected<std::shared_ptr<AppCore>, Error> create(AppDefinition definition,
+                                                               Builder::Parts parts,
+                                                               std::unique_ptr<Runtime> runtime);
+
+  AppHandle handle() { return AppHandle(shared_from_this()); }
+  const AppDefinition& definition() const { return m_definition; }
+  Runtime& runtime() { return *m_runtime; }
+
+  // --- called by the runtimes, on the UI thread ---
+
+  // The loop is ready: the setup step, then Ready. A failed setup step throws FatalError
+  // "Failed to setup app: <text>".
+  void loop_ready();
+  // Offers `event` to the plug-ins in order, then to the handler.
+  void deliver(const RunEvent& event);
+  // ExitRequested, then the runtime's quit.
+  void request_exit(std::optional<int> status);
+  // After the loop returned: Exit with `status`.
+  void loop_ended(int status);
+  void set_run_event_handler(RunEventHandler handler) { m_handler = std::move(handler); }
+  // The page-load hook for the web view `label`.
+  void page_load(const std::string& label, const PageLoadEvent& event);
+  // An admitted page-command call: a plug-in's, else the dispatcher's; rejected as not
+  // found when nobody takes it.
+  void dispatch_command(CommandCall call);
+  // The window `label` is gone: it leaves the registry, Destroyed is delivered, and the
+  // last window's going requests an exit.
+  void window_destroyed(const std::string& label);
+  // Scripts of the plug-ins for every page.
+  std::vector<std::string> plugin_page_scripts() const;
+
+  // --- any thread ---
+
+  // Runs `fn` on the UI thread and hands its result back: inline on the UI thread,
+  // otherwise posted and waited for. An error when the loop has gone.
+  template <class R>
+  R call_on_ui(std::function<R()> fn) {
+    if (m_runtime->is_ui_thread()) return fn();
+    auto promise = std::make_shared<std::promise<R>>();
+    auto result = promise->get_future();
+    m_runtime->post([promise, fn = std::move(fn)] { promise->set_value(fn()); });
+    try {
+      return result.get();
+    } catch (const std::future_error&) {
+      return R(std::unexpect, Error("the event loop has ended"));
+    }
+  }
+
+  std::expected<Window, Error> build_window(WindowSettings settings);
+  std::optional<Window> window(std::string_view label) const;
+
+  bool manage(std::type_index type, std::shared_ptr<void> value);
+  std::shared_ptr<void> state(std::type_index type) const;
+
+  ListenerId listen(std::string event, EventListener listener);
+  void unlisten(ListenerId id);
+  void emit(std::string_view event, const std::string& payload);
+  // Where emitted events go after the native listeners: the script bridge's seam.
+  using PageEventSink = std::function<void(std::string_view event, const std::string& payload)>;
+  void set_page_event_sink(PageEventSink sink);
+
+  const std::vector<std::unique_ptr<Plugin>>& plugins() const { return m_plugins; }
+
+  // Drops windows, states, listeners and hooks, which may hold handles to this core, so
+  // that the core can be freed. For tests; the program never calls it.
+  void shut_down();
+
+ private:
+  std::expected<void, Error> start_plugins();
+
+  AppDefinition m_definition;
+  std::vector<std::unique_ptr<Plugin>> m_plugins;
+  CommandDispatcher m_dispatcher;
+  SetupStep m_setup;
+  PageLoadHook m_page_load;
+  RunEventHandler m_handler;
+  std::unique_ptr<Runtime> m_runtime;
+  bool m_setup_done = false;
+
+  mutable std::shared_mutex m_state_mutex;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> m_states;
+
+  mutable std::mutex m_window_mutex;
+  std::map<std::string, std::shared_ptr<WindowBackend>, std::less<>> m_windows;
+
+  struct Listener {
+    ListenerId id;
+    std::string event;
+    std::shared_ptr<EventListener> callback;
+  };
+  mutable std::mutex m_listener_mutex;
+  std::vector<Listener> m_listeners;
+  ListenerId m_next_listener = 1;
+  PageEventSink m_page_sink;
+};
+
+}  // namespace kelvorin::shell::detail

@@ -1,0 +1,80 @@
+#pragma once
+
+// What a runtime (GTK, in-memory) provides to the runtime-independent part of the shell.
+// Not for the program's own code.
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "url/url.h"
+#include "window_shell/app_definition.h"
+#include "window_shell/app_handle.h"
+#include "window_shell/error.h"
+#include "window_shell/run_event.h"
+#include "window_shell/window_settings.h"
+
+namespace kelvorin::shell::detail {
+
+class AppCore;
+
+// One window with its web view. Every method runs on the UI thread only; Window carries
+// calls there.
+class WindowBackend {
+ public:
+  virtual ~WindowBackend() = default;
+  virtual std::expected<void, Error> focus() = 0;
+  virtual std::expected<void, Error> navigate(const url::Url& url) = 0;
+  virtual std::expected<void, Error> eval(const std::string& script) = 0;
+  virtual std::expected<url::Url, Error> url() = 0;
+  virtual std::expected<void, Error> minimize() = 0;
+  virtual std::expected<void, Error> toggle_maximize() = 0;
+  virtual std::expected<bool, Error> is_maximized() = 0;
+  virtual std::expected<void, Error> close() = 0;
+  virtual std::expected<void, Error> start_dragging() = 0;
+  virtual std::expected<LogicalSize, Error> inner_size() = 0;
+};
+
+// The parts of a window that the runtime needs beyond its settings.
+struct WindowRequest {
+  WindowSettings settings;
+  url::Url start_url;
+  // Scripts of the plug-ins, put before the window's own initialisation scripts.
+  std::vector<std::string> page_scripts;
+};
+
+class Runtime {
+ public:
+  virtual ~Runtime() = default;
+
+  // Whether the caller runs on the UI thread. Any thread.
+  virtual bool is_ui_thread() const = 0;
+  // Queues `task` to run on the UI thread, never inline. Any thread. A task that never
+  // runs (the loop has gone) is destroyed without running.
+  virtual void post(std::function<void()> task) = 0;
+
+  // Makes a window for `request` and shows it. UI thread; the label is free.
+  virtual std::expected<std::shared_ptr<WindowBackend>, Error> create_window(
+      AppCore& core, const WindowRequest& request) = 0;
+
+  // Runs the loop on the main thread: calls core.loop_ready() once the loop runs, then
+  // runs until quit() and returns its status. Exceptions out of tasks and callbacks end
+  // the process (FatalError rules) unless the runtime hands them to its caller.
+  virtual int run_loop(AppCore& core) = 0;
+  // Asks the loop to end with `status`. UI thread.
+  virtual void quit(int status) = 0;
+
+  // The application log directory for `identifier`. Any thread.
+  virtual std::expected<std::filesystem::path, Error> app_log_dir(
+      std::string_view identifier) const = 0;
+};
+
+// The runtime linked into the program: the GTK runtime in the program, the in-memory
+// runtime in unit tests. Called once per application, on the main thread.
+std::expected<std::unique_ptr<Runtime>, Error> make_runtime(const AppDefinition& definition);
+
+}  // namespace kelvorin::shell::detail

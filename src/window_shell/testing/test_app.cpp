@@ -1,0 +1,178 @@
+#include "window_shell/testing/test_app.h"
+
+#include "window_shell/detail/app_core.h"
+#include "window_shell/fatal_error.h"
+#include "window_shell/testing/test_runtime.h"
+
+namespace kelvorin::shell::detail {
+
+std::expected<std::unique_ptr<Runtime>, Error> make_runtime(const AppDefinition&) {
+  return std::make_unique<testing::TestRuntime>();
+}
+
+}  // namespace kelvorin::shell::detail
+
+namespace kelvorin::shell::testing {
+
+namespace {
+
+url::Url parse_or_throw(std::string_view text) {
+  auto parsed = url::Url::parse(text);
+  if (!parsed) throw std::invalid_argument("not a URL: " + std::string(text));
+  return *parsed;
+}
+
+}  // namespace
+
+AppDefinition test_definition(std::shared_ptr<const PageProvider> pages) {
+  AppDefinition definition;
+  definition.config.product_name = "Kelvorin";
+  definition.config.version = "1.1.3";
+  definition.config.identifier = "dev.kelvorin.test";
+  definition.package.name = "Kelvorin";
+  definition.package.version = {1, 1, 3, "", ""};
+  definition.pages = std::move(pages);
+  return definition;
+}
+
+TestApp::TestApp(std::shared_ptr<detail::AppCore> core, TestRuntime* runtime)
+    : m_core(std::move(core)), m_runtime(runtime) {}
+
+TestApp::TestApp(Builder builder, AppDefinition definition) {
+  auto built = try_build(std::move(builder), std::move(definition));
+  if (!built) throw FatalError("error while building the test app", built.error().message);
+  *this = std::move(*built);
+}
+
+std::expected<TestApp, Error> TestApp::try_build(Builder builder, AppDefinition definition) {
+  auto app = std::move(builder).build(std::move(definition));
+  if (!app) return std::unexpected(app.error());
+  AppHandle handle = app->handle();
+  auto* runtime = dynamic_cast<TestRuntime*>(&handle.core().runtime());
+  if (runtime == nullptr) {
+    return std::unexpected(Error("the program links a runtime other than the testing one"));
+  }
+  return TestApp(handle.core().shared_from_this(), runtime);
+}
+
+TestApp::TestApp(TestApp&&) noexcept = default;
+TestApp& TestApp::operator=(TestApp&&) noexcept = default;
+
+TestApp::~TestApp() {
+  if (m_core) m_core->shut_down();
+}
+
+AppHandle TestApp::handle() const { return m_core->handle(); }
+
+void TestApp::start(RunEventHandler handler) {
+  m_core->set_run_event_handler(std::move(handler));
+  m_core->loop_ready();
+}
+
+void TestApp::send(const RunEvent& event) { m_core->deliver(event); }
+
+std::size_t TestApp::run_until_idle() {
+  std::size_t ran = 0;
+  while (m_runtime->run_one()) ++ran;
+  return ran;
+}
+
+bool TestApp::run_until(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    if (!m_runtime->run_one()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+TestApp::Operations TestApp::operations() const { return m_runtime->recorder().operations(); }
+
+void TestApp::clear_operations() { m_runtime->recorder().clear(); }
+
+void TestApp::fail(std::string_view op, std::string_view label, Error error) {
+  m_runtime->recorder().fail(std::string(op), std::string(label), std::move(error));
+}
+
+void TestApp::succeed(std::string_view op, std::string_view label) {
+  m_runtime->recorder().succeed(std::string(op), std::string(label));
+}
+
+namespace {
+
+TestWindow& open_window(TestRuntime& runtime, std::string_view label) {
+  TestWindow* window = runtime.window(label);
+  if (window == nullptr || window->closed()) {
+    throw std::invalid_argument("no open window labelled " + std::string(label));
+  }
+  return *window;
+}
+
+}  // namespace
+
+const WindowSettings* TestApp::window_settings(std::string_view label) const {
+  TestWindow* window = m_runtime->window(label);
+  return window == nullptr || window->closed() ? nullptr : &window->settings();
+}
+
+std::optional<std::string> TestApp::window_url(std::string_view label) const {
+  TestWindow* window = m_runtime->window(label);
+  if (window == nullptr || window->closed()) return std::nullopt;
+  return std::string(window->url()->href());
+}
+
+void TestApp::close_window(std::string_view label) {
+  TestWindow& window = open_window(*m_runtime, label);
+  m_core->deliver(run_event::WindowEvent{.label = std::string(label),
+                                         .kind = run_event::WindowEventKind::CloseRequested});
+  window.destroy();
+}
+
+void TestApp::page_load(std::string_view label, std::string_view url, PageLoadKind kind) {
+  open_window(*m_runtime, label);
+  m_core->page_load(std::string(label), PageLoadEvent{parse_or_throw(url), kind});
+}
+
+bool TestApp::navigation_requested(std::string_view label, std::string_view url) {
+  const auto& handler = open_window(*m_runtime, label).settings().on_navigation;
+  return !handler || handler(parse_or_throw(url));
+}
+
+NewWindowAnswer TestApp::new_window_requested(std::string_view label, std::string_view url,
+                                              const NewWindowFeatures& features) {
+  const auto& handler = open_window(*m_runtime, label).settings().on_new_window;
+  if (!handler) return NewWindowAnswer::deny();
+  return handler(parse_or_throw(url), features);
+}
+
+std::optional<TestApp::CommandAnswer> TestApp::call_command(std::string_view label,
+                                                            std::string name,
+                                                            nlohmann::json args) {
+  struct Slot {
+    std::mutex mutex;
+    std::optional<CommandAnswer> answer;
+  };
+  auto slot = std::make_shared<Slot>();
+  Answer answer([slot](CommandAnswer value) {
+    std::lock_guard lock(slot->mutex);
+    slot->answer = std::move(value);
+  });
+  m_core->dispatch_command(CommandCall{std::move(name), std::string(label), std::string(label),
+                                       handle(), std::move(args), nlohmann::json::array(),
+                                       std::move(answer)});
+  auto answered = [&] {
+    std::lock_guard lock(slot->mutex);
+    return slot->answer.has_value();
+  };
+  run_until(answered);
+  std::lock_guard lock(slot->mutex);
+  return slot->answer;
+}
+
+void TestApp::set_log_dir(std::expected<std::filesystem::path, Error> dir) {
+  m_runtime->set_log_dir(std::move(dir));
+}
+
+std::optional<int> TestApp::exit_status() const { return m_runtime->exit_status(); }
+
+}  // namespace kelvorin::shell::testing

@@ -1,0 +1,110 @@
+#pragma once
+
+// An application on the in-memory runtime, for unit tests: no display, no threads of its
+// own. The thread that makes the TestApp is its UI thread; work posted from other threads
+// waits in a queue until the test runs it (run_until_idle, run_until). Window operations
+// are recorded in order, e.g. {"focus", "main"}, {"navigate", "main", "https://a/"},
+// {"eval", "main", "script"}; a test can make any of them fail.
+//
+//   TestApp app(make_builder());          // plug-ins start here
+//   app.start(on_run_event);              // setup step, then Ready
+//   app.page_load("main", "kelvorin-shell://localhost/splash.html", PageLoadKind::Finished);
+//   EXPECT_EQ(app.operations(), (TestApp::Operations{{"focus", "main"}, ...}));
+
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "window_shell/app.h"
+#include "window_shell/app_definition.h"
+#include "window_shell/builder.h"
+#include "window_shell/run_event.h"
+#include "window_shell/web_view.h"
+#include "window_shell/window.h"
+
+namespace kelvorin::shell::testing {
+
+class TestRuntime;
+
+// A small definition: product "Kelvorin", version "1.1.3", identifier
+// "dev.kelvorin.test", no pages unless `pages` is given.
+AppDefinition test_definition(std::shared_ptr<const PageProvider> pages = nullptr);
+
+class TestApp {
+ public:
+  using Operation = std::vector<std::string>;
+  using Operations = std::vector<Operation>;
+  using CommandAnswer = std::expected<nlohmann::json, std::string>;
+
+  // Builds the application; plug-ins start in order. Throws FatalError when the build
+  // fails (use try_build to look at the error).
+  explicit TestApp(Builder builder = Builder(), AppDefinition definition = test_definition());
+  static std::expected<TestApp, Error> try_build(Builder builder,
+                                                 AppDefinition definition = test_definition());
+  TestApp(TestApp&&) noexcept;
+  TestApp& operator=(TestApp&&) noexcept;
+  // Frees the application's data (windows, states, listeners) even while handles remain.
+  ~TestApp();
+
+  AppHandle handle() const;
+
+  // The loop becomes ready: the setup step runs (a failure throws FatalError with
+  // "Failed to setup app: <text>"), then Ready reaches the plug-ins and `handler`.
+  void start(RunEventHandler handler = {});
+  // Delivers a run event to the plug-ins, then the handler.
+  void send(const RunEvent& event);
+
+  // Runs queued UI tasks until the queue is empty; returns how many ran.
+  std::size_t run_until_idle();
+  // Runs queued UI tasks until `done` holds; false when `deadline` passed first.
+  bool run_until(const std::function<bool()>& done,
+                 std::chrono::milliseconds deadline = std::chrono::seconds(20));
+
+  // Every window operation since the start (or the last clear), in order.
+  Operations operations() const;
+  void clear_operations();
+  // Makes operation `op` ("focus", "navigate", "eval", "minimize", ...) on window `label`
+  // answer `error` from now on (still recorded); succeed() undoes it.
+  void fail(std::string_view op, std::string_view label, Error error);
+  void succeed(std::string_view op, std::string_view label);
+
+  // The settings a window was built with, or null when no such window is open.
+  const WindowSettings* window_settings(std::string_view label) const;
+  // The URL that the window shows: its start page, then each navigation taken.
+  std::optional<std::string> window_url(std::string_view label) const;
+  // The user closes the window: CloseRequested, then it is gone (Destroyed).
+  void close_window(std::string_view label);
+
+  // The web view `label` reports a page load (the URL must parse).
+  void page_load(std::string_view label, std::string_view url, PageLoadKind kind);
+  // The web view `label` is about to navigate: asks its navigation handler.
+  bool navigation_requested(std::string_view label, std::string_view url);
+  // A page of `label` requests a new window: asks its new-window handler.
+  NewWindowAnswer new_window_requested(std::string_view label, std::string_view url,
+                                       const NewWindowFeatures& features = {});
+  // An admitted page-command call from the web view `label`. Runs UI tasks until the call
+  // is answered (from any thread) and returns the answer; nothing when 20 s pass first.
+  std::optional<CommandAnswer> call_command(std::string_view label, std::string name,
+                                            nlohmann::json args = nullptr);
+
+  // What AppHandle::app_log_dir answers; by default a folder that does not exist yet
+  // under the system's temporary directory, unique to this TestApp.
+  void set_log_dir(std::expected<std::filesystem::path, Error> dir);
+  // The status of the last exit request, if any.
+  std::optional<int> exit_status() const;
+
+ private:
+  TestApp(std::shared_ptr<detail::AppCore> core, TestRuntime* runtime);
+  std::shared_ptr<detail::AppCore> m_core;
+  TestRuntime* m_runtime = nullptr;
+};
+
+}  // namespace kelvorin::shell::testing

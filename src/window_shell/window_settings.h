@@ -1,0 +1,80 @@
+#pragma once
+
+// Everything a window with one web view is built from. Plain data; the handlers run on
+// the UI thread.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "url/url.h"
+#include "window_shell/color.h"
+#include "window_shell/run_event.h"
+
+namespace kelvorin::shell {
+
+struct WindowSettings;
+
+// Asked before the web view navigates anywhere (main frame or subframe; links, scripts,
+// redirects and the window's own navigate calls alike). True lets it go ahead. UI thread.
+using NavigationHandler = std::function<bool(const url::Url& url)>;
+
+// What a page asked for with its new-window request; members are nothing when unknown.
+struct NewWindowFeatures {
+  std::optional<LogicalSize> size;
+  std::optional<LogicalPosition> position;
+};
+
+// The answer to a new-window request.
+struct NewWindowAnswer {
+  enum class Kind {
+    Allow,   // the shell opens a window of its own for the request
+    Create,  // the shell opens a window built from `settings` for the request
+    Deny,    // no window opens; the request goes nowhere
+  };
+  Kind kind = Kind::Deny;
+  std::shared_ptr<const WindowSettings> settings;  // set for Create only
+
+  static NewWindowAnswer allow() { return {Kind::Allow, nullptr}; }
+  static NewWindowAnswer deny() { return {Kind::Deny, nullptr}; }
+  static NewWindowAnswer create(WindowSettings settings);
+};
+
+// Asked when a page requests a new window (a target=_blank link, window.open). UI thread.
+using NewWindowHandler =
+    std::function<NewWindowAnswer(const url::Url& url, const NewWindowFeatures& features)>;
+
+enum class TitleBarStyle { Visible, Transparent, Overlay };
+
+struct WindowSettings {
+  // The label of the window and of its web view; unique among open windows.
+  std::string label;
+  // A path on the built-in origin ("splash.html", "/offline.html"); the web view opens on
+  // it. Empty: "index.html".
+  std::string start_page;
+  std::string title;
+  LogicalSize inner_size{800, 600};
+  std::optional<LogicalSize> min_inner_size;
+  bool centered = false;
+  // Whether the window (and its web view) takes the focus when it opens.
+  bool focused = true;
+  // The background of the window and of the web view before and behind the page.
+  std::optional<Color> background_color;
+  // Run at document start in the main frame only, on every page (built-in and remote),
+  // before any script of the page, in this order.
+  std::vector<std::string> initialization_scripts;
+  // On: the shell takes files dropped on the web view and reports them. Off: dropping is
+  // left to the page.
+  bool file_drop_enabled = true;
+  NavigationHandler on_navigation;  // empty: every navigation goes ahead
+  NewWindowHandler on_new_window;   // empty: every request is denied
+
+  // macOS only: accepted and kept, no effect on this platform.
+  TitleBarStyle title_bar_style = TitleBarStyle::Visible;
+  bool hidden_title = false;
+  std::optional<LogicalPosition> traffic_light_position;
+};
+
+}  // namespace kelvorin::shell

@@ -1,0 +1,64 @@
+#include "lib/deep_link_payload.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvorin {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+TEST(DeepLinkPayload, ReadsArraysOfStringsOnly) {
+  struct Case {
+    std::string payload;
+    std::optional<Texts> texts;
+  } cases[] = {
+      {"[]", Texts{}},
+      {" \t\r\n[\"kelvorin://auth?x=1\"] \n\t", Texts{"kelvorin://auth?x=1"}},
+      {R"(["a","a",""])", Texts{"a", "a", ""}},
+      {R"(["kelvorin:\/\/auth?x=\u00e9"])", Texts{"kelvorin://auth?x=\u00e9"}},
+      {R"(["\u0000"])", Texts{std::string(1, '\0')}},
+      {"", std::nullopt},
+      {"kelvorin://auth", std::nullopt},
+      {R"("kelvorin://auth")", std::nullopt},
+      {"null", std::nullopt},
+      {"{}", std::nullopt},
+      {R"(["a", 1])", std::nullopt},
+      {R"(["a", null])", std::nullopt},
+      {R"(["a", ["b"]])", std::nullopt},
+      {R"(["a"] x)", std::nullopt},
+      {R"(["a"][])", std::nullopt},
+      {"[\"a\"]\u00a0", std::nullopt},
+      {"[\"a\"]\v", std::nullopt},
+      {R"(["a"] // c)", std::nullopt},
+      {"[\"\xff\"]", std::nullopt},
+      {"[\"a\"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_link_texts(c.payload), c.texts) << c.payload;
+}
+
+TEST(DeepLinkPayload, AbsoluteUrlsAreSerialisedAndOneBadStringFailsAll) {
+  struct Case {
+    std::string payload;
+    std::optional<Texts> urls;
+  } cases[] = {
+      {"[]", Texts{}},
+      {R"([" KELVORIN://auth?x=1 "])", Texts{"kelvorin://auth?x=1"}},
+      {R"(["https://H.test/a b#f"])", Texts{"https://h.test/a%20b#f"}},
+      {R"(["kelvorin://auth?x=1", ""])", std::nullopt},
+      {R"(["kelvorin://auth?x=1", "/auth/callback"])", std::nullopt},
+      {R"(["open kelvorin://auth"])", std::nullopt},
+      {R"(["kelvorin://auth", 2])", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto urls = read_absolute_urls(c.payload);
+    std::optional<Texts> hrefs;
+    if (urls) {
+      hrefs.emplace();
+      for (const auto& u : *urls) hrefs->emplace_back(u.href());
+    }
+    EXPECT_EQ(hrefs, c.urls) << c.payload;
+  }
+}
+
+}  // namespace
+}  // namespace kelvorin
