@@ -8,7 +8,7 @@
 
 namespace kelvorin::shell {
 
-void App::run(RunEventHandler handler) && {
+void App::run(RunEventHandler handler) {
   detail::AppCore& core = m_handle.core();
   core.set_run_event_handler(std::move(handler));
   int status = 0;

@@ -21,7 +21,7 @@ class App {
   // status the loop was asked to end with (AppHandle::exit, 0 when the last window
   // closes), or with 101 after an unrecoverable error on the UI thread, whose text goes to
   // standard error.
-  [[noreturn]] void run(RunEventHandler handler) &&;
+  [[noreturn]] void run(RunEventHandler handler);
 
   explicit App(AppHandle handle) : m_handle(std::move(handle)) {}
 

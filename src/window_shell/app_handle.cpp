@@ -51,6 +51,10 @@ void AppHandle::dispatch_to_ui(std::function<void()> task) const {
   m_core->runtime().post(std::move(task));
 }
 
+void AppHandle::post_run_event(RunEvent event) const {
+  m_core->runtime().post([core = m_core, event = std::move(event)] { core->deliver(event); });
+}
+
 bool AppHandle::is_ui_thread() const { return m_core->runtime().is_ui_thread(); }
 
 const AppConfig& AppHandle::config() const { return m_core->definition().config; }

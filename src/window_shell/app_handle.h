@@ -16,6 +16,7 @@
 
 #include "window_shell/app_definition.h"
 #include "window_shell/error.h"
+#include "window_shell/run_event.h"
 
 namespace kelvorin::shell {
 
@@ -83,6 +84,9 @@ class AppHandle {
   void dispatch_to_ui(std::function<void()> task) const;
   // Whether the caller runs on the UI thread. Any thread.
   bool is_ui_thread() const;
+  // Delivers `event` later on the UI thread: to the plug-ins in order, then to the run-event
+  // handler. For platform plug-ins that learn of opened URLs or a reopen. Any thread.
+  void post_run_event(RunEvent event) const;
 
   // The definition's configuration and package information; read-only. Any thread.
   const AppConfig& config() const;

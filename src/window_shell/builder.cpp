@@ -24,7 +24,7 @@ Builder& Builder::on_page_load(PageLoadHook hook) {
   return *this;
 }
 
-std::expected<App, Error> Builder::build(AppDefinition definition) && {
+std::expected<App, Error> Builder::build(AppDefinition definition) {
   auto runtime = detail::make_runtime(definition);
   if (!runtime) return std::unexpected(runtime.error());
   auto core =

@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <tuple>
 #include <utility>
 
 namespace kelvorin::shell {
@@ -21,7 +22,8 @@ std::string percent_decode(std::string_view input) {
   std::string out;
   out.reserve(input.size());
   for (std::size_t i = 0; i < input.size(); ++i) {
-    if (input[i] == '%' && i + 2 < input.size() && hex_value(input[i + 1]) >= 0 && hex_value(input[i + 2]) >= 0) {
+    if (input[i] == '%' && i + 2 < input.size() && hex_value(input[i + 1]) >= 0 &&
+        hex_value(input[i + 2]) >= 0) {
       out.push_back(static_cast<char>(hex_value(input[i + 1]) * 16 + hex_value(input[i + 2])));
       i += 2;
     } else {
@@ -31,21 +33,19 @@ std::string percent_decode(std::string_view input) {
   return out;
 }
 
-// UTF-8 decode with replacement (https://encoding.spec.whatwg.org/#utf-8-decoder): each
-// maximal ill-formed subsequence becomes one U+FFFD; well-formed text is unchanged.
-std::string replace_invalid_utf8(std::string_view input) {
-  static constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(input.size());
+// The length of the well-formed UTF-8 at the start of `input`, and, when something follows
+// it, the length of the maximal ill-formed subsequence there (at least 1).
+std::pair<std::size_t, std::size_t> utf8_valid_then_invalid(std::string_view input) {
   std::size_t i = 0;
   while (i < input.size()) {
     auto byte = static_cast<std::uint8_t>(input[i]);
+    if (byte <= 0x7F) {
+      ++i;
+      continue;
+    }
     std::size_t needed = 0;
     std::uint8_t lower = 0x80, upper = 0xBF;
-    if (byte <= 0x7F) {
-      out.push_back(input[i++]);
-      continue;
-    } else if (byte >= 0xC2 && byte <= 0xDF) {
+    if (byte >= 0xC2 && byte <= 0xDF) {
       needed = 1;
     } else if (byte >= 0xE0 && byte <= 0xEF) {
       needed = 2;
@@ -56,33 +56,45 @@ std::string replace_invalid_utf8(std::string_view input) {
       if (byte == 0xF0) lower = 0x90;
       if (byte == 0xF4) upper = 0x8F;
     } else {
-      out += REPLACEMENT;
-      ++i;
-      continue;
+      return {i, 1};
     }
     std::size_t j = i + 1;
-    for (std::size_t seen = 0; seen < needed; ++seen, ++j) {
-      if (j >= input.size()) break;
+    for (std::size_t seen = 0; seen < needed && j < input.size(); ++seen, ++j) {
       auto next = static_cast<std::uint8_t>(input[j]);
       if (next < lower || next > upper) break;
       lower = 0x80;
       upper = 0xBF;
     }
-    if (j - i == needed + 1) {
-      out.append(input.substr(i, j - i));
-    } else {
-      out += REPLACEMENT;
-    }
+    if (j - i != needed + 1) return {i, j - i};
     i = j;
   }
-  return out;
+  return {i, 0};
+}
+
+// UTF-8 decode with replacement (https://encoding.spec.whatwg.org/#utf-8-decoder): each
+// maximal ill-formed subsequence becomes one U+FFFD; well-formed text stays as it is.
+void replace_invalid_utf8(std::string& text) {
+  static constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
+  auto [valid, invalid] = utf8_valid_then_invalid(text);
+  if (invalid == 0) return;
+  std::string out(text, 0, valid);
+  std::string_view rest = std::string_view(text).substr(valid);
+  while (invalid != 0) {
+    out += REPLACEMENT;
+    rest.remove_prefix(invalid);
+    std::tie(valid, invalid) = utf8_valid_then_invalid(rest);
+    out.append(rest.substr(0, valid));
+    rest.remove_prefix(valid);
+  }
+  text = std::move(out);
 }
 
 }  // namespace
 
 std::string builtin_key_for_path(std::string_view request_path) {
   if (request_path.ends_with('/')) request_path.remove_suffix(1);
-  std::string path = replace_invalid_utf8(percent_decode(request_path));
+  std::string path = percent_decode(request_path);
+  replace_invalid_utf8(path);
   if (path.starts_with('/')) path.erase(0, 1);
   if (path.empty()) path = "index.html";
   return "/" + path;
@@ -96,7 +108,7 @@ std::optional<BuiltinFile> resolve_builtin_file(const PageProvider& pages,
     auto body = pages.get(candidate);
     if (!body) continue;
     BuiltinFile file{candidate, builtin_media_type(candidate, *body), std::move(*body)};
-    if (candidate.ends_with(".html")) file.body = replace_invalid_utf8(file.body);
+    if (candidate.ends_with(".html")) replace_invalid_utf8(file.body);
     return file;
   }
   return std::nullopt;

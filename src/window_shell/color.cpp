@@ -17,8 +17,8 @@ std::optional<std::uint8_t> hex_digit(char c) {
 
 std::expected<Color, Error> parse_color(std::string_view text) {
   auto invalid = [&] {
-    return std::unexpected(Error("invalid colour \"" + std::string(text) +
-                                 "\": expected #rrggbb or #rrggbbaa"));
+    return std::unexpected(
+        Error("invalid colour \"" + std::string(text) + "\": expected #rrggbb or #rrggbbaa"));
   };
   if (text.empty() || text.front() != '#' || (text.size() != 7 && text.size() != 9)) {
     return invalid();

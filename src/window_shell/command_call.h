@@ -6,9 +6,8 @@
 #include <expected>
 #include <functional>
 #include <memory>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "window_shell/app_handle.h"
 

@@ -48,7 +48,7 @@ enum class WindowEventKind {
 };
 
 struct WindowEvent {
-  std::string label;
+  std::string label{};
   WindowEventKind kind = WindowEventKind::Resized;
   LogicalSize size{};
   LogicalPosition position{};
@@ -82,8 +82,8 @@ struct Opened {
 }  // namespace run_event
 
 using RunEvent = std::variant<run_event::Ready, run_event::ExitRequested, run_event::Exit,
-                              run_event::WindowEvent, run_event::WebViewEvent,
-                              run_event::MenuEvent, run_event::Reopen, run_event::Opened>;
+                              run_event::WindowEvent, run_event::WebViewEvent, run_event::MenuEvent,
+                              run_event::Reopen, run_event::Opened>;
 
 // A short name of the event's kind ("Ready", "Opened", ...), for logs and test output.
 std::string_view run_event_name(const RunEvent& event);

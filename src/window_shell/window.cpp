@@ -11,7 +11,8 @@ namespace {
 
 // Runs a backend method on the UI thread and hands its result back.
 template <class R>
-R on_ui(const AppHandle& app, detail::WindowBackend& backend, R (detail::WindowBackend::*method)()) {
+R on_ui(const AppHandle& app, detail::WindowBackend& backend,
+        R (detail::WindowBackend::*method)()) {
   return app.core().call_on_ui<R>([&backend, method] { return (backend.*method)(); });
 }
 

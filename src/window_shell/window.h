@@ -62,7 +62,7 @@ class Window {
 
 // Builds a window with its web view from `settings` and shows it. Any thread (carried to
 // the UI thread). Errors: a label that is empty or already open, a start page that is no
-// path, or the platform refusing the window.
+// path, file drop switched on, or the platform refusing the window.
 std::expected<Window, Error> build_window(const AppHandle& app, WindowSettings settings);
 
 }  // namespace kelvorin::shell

@@ -73,6 +73,8 @@ WindowBuilder& WindowBuilder::traffic_light_position(LogicalPosition position) {
   return *this;
 }
 
-std::expected<Window, Error> WindowBuilder::build() const { return build_window(m_app, m_settings); }
+std::expected<Window, Error> WindowBuilder::build() const {
+  return build_window(m_app, m_settings);
+}
 
 }  // namespace kelvorin::shell

@@ -65,9 +65,9 @@ struct WindowSettings {
   // Run at document start in the main frame only, on every page (built-in and remote),
   // before any script of the page, in this order.
   std::vector<std::string> initialization_scripts;
-  // On: the shell takes files dropped on the web view and reports them. Off: dropping is
-  // left to the page.
-  bool file_drop_enabled = true;
+  // Off: files dropped on the web view are left to the page, and the shell reports no
+  // drop. On (the shell taking drops itself) is not supported here: build_window refuses.
+  bool file_drop_enabled = false;
   NavigationHandler on_navigation;  // empty: every navigation goes ahead
   NewWindowHandler on_new_window;   // empty: every request is denied
 

@@ -20,7 +20,8 @@ AppCore::~AppCore() = default;
 std::expected<std::shared_ptr<AppCore>, Error> AppCore::create(AppDefinition definition,
                                                                Builder::Parts parts,
                                                                std::unique_ptr<Runtime> runtime) {
-  auto core = std::make_shared<AppCore>(std::move(definition), std::move(parts), std::move(runtime));
+  auto core =
+      std::make_shared<AppCore>(std::move(definition), std::move(parts), std::move(runtime));
   if (auto started = core->start_plugins(); !started) return std::unexpected(started.error());
   return core;
 }
@@ -29,7 +30,8 @@ std::expected<void, Error> AppCore::start_plugins() {
   std::set<std::string, std::less<>> names;
   for (const auto& plugin : m_plugins) {
     if (!names.emplace(plugin->name()).second) {
-      return std::unexpected(Error("two plug-ins are named \"" + std::string(plugin->name()) + "\""));
+      return std::unexpected(
+          Error("two plug-ins are named \"" + std::string(plugin->name()) + "\""));
     }
   }
   for (const auto& plugin : m_plugins) {
@@ -110,39 +112,47 @@ std::vector<std::string> AppCore::plugin_page_scripts() const {
 }
 
 std::expected<Window, Error> AppCore::build_window(WindowSettings settings) {
-  return call_on_ui<std::expected<Window, Error>>(
-      [this, &settings]() -> std::expected<Window, Error> {
-        if (settings.label.empty()) return std::unexpected(Error("a window needs a label"));
-        auto start_url = builtin_url(settings.start_page.empty() ? "index.html" : settings.start_page);
-        if (!start_url) {
-          return std::unexpected(
-              Error("the start page \"" + settings.start_page + "\" is no built-in path"));
-        }
-        {
-          std::lock_guard lock(m_window_mutex);
-          if (m_windows.contains(settings.label)) {
-            return std::unexpected(
-                Error("a window labelled \"" + settings.label + "\" already exists"));
-          }
-        }
-        const std::string label = settings.label;
-        WindowRequest request{std::move(settings), std::move(*start_url), plugin_page_scripts()};
-        auto backend = m_runtime->create_window(*this, request);
-        if (!backend) return std::unexpected(backend.error());
-        {
-          std::lock_guard lock(m_window_mutex);
-          m_windows.emplace(label, *backend);
-        }
-        return Window(label, handle(), *backend);
-      });
+  return call_on_ui<std::expected<Window, Error>>([this,
+                                                   &settings]() -> std::expected<Window, Error> {
+    if (settings.label.empty()) return std::unexpected(Error("a window needs a label"));
+    if (settings.file_drop_enabled) {
+      return std::unexpected(Error("taking dropped files is not supported on this platform"));
+    }
+    auto start_url = builtin_url(settings.start_page.empty() ? "index.html" : settings.start_page);
+    if (!start_url) {
+      return std::unexpected(
+          Error("the start page \"" + settings.start_page + "\" is no built-in path"));
+    }
+    {
+      std::lock_guard lock(m_window_mutex);
+      if (m_windows.contains(settings.label)) {
+        return std::unexpected(
+            Error("a window labelled \"" + settings.label + "\" already exists"));
+      }
+    }
+    const std::string label = settings.label;
+    WindowRequest request{std::move(settings), std::move(*start_url), plugin_page_scripts()};
+    auto backend = m_runtime->create_window(*this, request);
+    if (!backend) return std::unexpected(backend.error());
+    {
+      std::lock_guard lock(m_window_mutex);
+      m_windows.emplace(label, *backend);
+    }
+    return Window(label, handle(), *backend);
+  });
+}
+
+bool AppCore::register_window(const std::string& label, std::shared_ptr<WindowBackend> backend) {
+  std::lock_guard lock(m_window_mutex);
+  return m_windows.try_emplace(label, std::move(backend)).second;
 }
 
 std::optional<Window> AppCore::window(std::string_view label) const {
   std::lock_guard lock(m_window_mutex);
   auto found = m_windows.find(label);
   if (found == m_windows.end()) return std::nullopt;
-  return Window(found->first,
-                AppHandle(std::const_pointer_cast<AppCore>(shared_from_this())), found->second);
+  return Window(found->first, AppHandle(std::const_pointer_cast<AppCore>(shared_from_this())),
+                found->second);
 }
 
 bool AppCore::manage(std::type_index type, std::shared_ptr<void> value) {

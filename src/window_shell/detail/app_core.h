@@ -79,6 +79,9 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   }
 
   std::expected<Window, Error> build_window(WindowSettings settings);
+  // Adds a window that the runtime made on its own (for a page's new-window request);
+  // false when the label is taken. UI thread.
+  bool register_window(const std::string& label, std::shared_ptr<WindowBackend> backend);
   std::optional<Window> window(std::string_view label) const;
 
   bool manage(std::type_index type, std::shared_ptr<void> value);

@@ -45,7 +45,7 @@ TestApp::TestApp(Builder builder, AppDefinition definition) {
 }
 
 std::expected<TestApp, Error> TestApp::try_build(Builder builder, AppDefinition definition) {
-  auto app = std::move(builder).build(std::move(definition));
+  auto app = builder.build(std::move(definition));
   if (!app) return std::unexpected(app.error());
   AppHandle handle = app->handle();
   auto* runtime = dynamic_cast<TestRuntime*>(&handle.core().runtime());
@@ -146,8 +146,7 @@ NewWindowAnswer TestApp::new_window_requested(std::string_view label, std::strin
 }
 
 std::optional<TestApp::CommandAnswer> TestApp::call_command(std::string_view label,
-                                                            std::string name,
-                                                            nlohmann::json args) {
+                                                            std::string name, nlohmann::json args) {
   struct Slot {
     std::mutex mutex;
     std::optional<CommandAnswer> answer;

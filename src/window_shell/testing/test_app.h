@@ -4,7 +4,9 @@
 // own. The thread that makes the TestApp is its UI thread; work posted from other threads
 // waits in a queue until the test runs it (run_until_idle, run_until). Window operations
 // are recorded in order, e.g. {"focus", "main"}, {"navigate", "main", "https://a/"},
-// {"eval", "main", "script"}; a test can make any of them fail.
+// {"eval", "main", "script"}; a test can make any of them fail. Nothing happens on its
+// own: a navigation is only recorded (no handler is asked, no page loads) until the test
+// fires the events it wants (navigation_requested, page_load, ...).
 //
 //   TestApp app(make_builder());          // plug-ins start here
 //   app.start(on_run_event);              // setup step, then Ready
@@ -16,12 +18,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "window_shell/app.h"
 #include "window_shell/app_definition.h"

@@ -19,8 +19,8 @@ TEST(BuiltinKeyForPath, Table) {
            {"splash.html", "/splash.html"},
            {"/", "/index.html"},
            {"", "/index.html"},
-           {"//", "/index.html"},          // one trailing and one leading "/" go
-           {"///", "//"},                  // only one of each
+           {"//", "/index.html"},  // one trailing and one leading "/" go
+           {"///", "//"},          // only one of each
            {"/docs/", "/docs"},
            {"/docs//", "/docs/"},
            {"/a%20b.html", "/a b.html"},
@@ -32,9 +32,9 @@ TEST(BuiltinKeyForPath, Table) {
            {"/%C3%A9.html", "/\xC3\xA9.html"},
            {"/%FF.html", "/\xEF\xBF\xBD.html"},
            {"/%C3.html", "/\xEF\xBF\xBD.html"},
-           {"/%E2%82.html", "/\xEF\xBF\xBD.html"},        // a truncated sequence is one U+FFFD
+           {"/%E2%82.html", "/\xEF\xBF\xBD.html"},  // a truncated sequence is one U+FFFD
            {"/%ED%A0%80", "/\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogates are invalid
-           {"/%C0%AF", "/\xEF\xBF\xBD\xEF\xBF\xBD"},               // overlong form
+           {"/%C0%AF", "/\xEF\xBF\xBD\xEF\xBF\xBD"},                 // overlong form
            {"/%F4%90%80%80", "/\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
            {"/%F0%9F%98%80", "/\xF0\x9F\x98\x80"},
            {"/a%00b", std::string_view("/a\0b", 4)},

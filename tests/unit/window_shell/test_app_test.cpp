@@ -73,9 +73,9 @@ TEST(TestAppSequence, PluginsStartInOrderAndSeeEveryEventBeforeTheHandler) {
   app.start(journal_handler(journal));
   app.send(run_event::Opened{{*url::Url::parse("kelvorin://auth/callback?code=1")}});
   app.send(run_event::Reopen{});
-  EXPECT_EQ(*journal, (Journal{"a.start", "b.start", "setup", "a.Ready", "b.Ready",
-                               "handler.Ready", "a.Opened", "b.Opened", "handler.Opened",
-                               "a.Reopen", "b.Reopen", "handler.Reopen"}));
+  EXPECT_EQ(*journal, (Journal{"a.start", "b.start", "setup", "a.Ready", "b.Ready", "handler.Ready",
+                               "a.Opened", "b.Opened", "handler.Opened", "a.Reopen", "b.Reopen",
+                               "handler.Reopen"}));
 }
 
 TEST(TestAppSequence, SetupRunsOnce) {
@@ -130,7 +130,7 @@ TEST(TestAppSequenceDeathTest, FailedSetupEndsTheProcessWith101) {
   EXPECT_EXIT(
       {
         auto app = failing_setup().build(testing::test_definition());
-        std::move(*app).run([](const AppHandle&, const RunEvent&) { std::fputs("ready", stderr); });
+        app->run([](const AppHandle&, const RunEvent&) { std::fputs("ready", stderr); });
       },
       ::testing::ExitedWithCode(101), "^Failed to setup app: window refused\n$");
 }
@@ -144,8 +144,8 @@ TEST(TestAppSequenceDeathTest, RunEndsWithTheStatusAskedForAfterExitEvents) {
           app.exit(7);
           return {};
         });
-        auto app = std::move(builder).build(testing::test_definition());
-        std::move(*app).run([](const AppHandle&, const RunEvent& event) {
+        auto app = builder.build(testing::test_definition());
+        app->run([](const AppHandle&, const RunEvent& event) {
           std::fprintf(stderr, "%s;", std::string(run_event_name(event)).c_str());
         });
       },
@@ -178,6 +178,17 @@ TEST(TestAppSequence, PluginsAreFoundByNameAndType) {
   EXPECT_EQ(app.handle().plugin("b")->name(), "b");
   EXPECT_EQ(app.handle().plugin("c"), nullptr);
   EXPECT_EQ(app.handle().plugin<JournalPlugin>()->name(), "a");
+}
+
+TEST(TestAppSequence, PostedRunEventsArriveOnTheUiQueue) {
+  auto journal = std::make_shared<Journal>();
+  TestApp app(journal_builder(journal));
+  app.start(journal_handler(journal));
+  journal->clear();
+  std::thread([handle = app.handle()] { handle.post_run_event(run_event::Reopen{true}); }).join();
+  EXPECT_TRUE(journal->empty());
+  app.run_until_idle();
+  EXPECT_EQ(*journal, (Journal{"a.Reopen", "b.Reopen", "handler.Reopen"}));
 }
 
 TEST(TestAppSequence, ExitRequestsRunOnTheUiQueue) {
@@ -323,6 +334,9 @@ TEST(TestAppWindows, RefusesBadSettings) {
   WindowSettings remote = main_settings();
   remote.start_page = "https://example.com/";
   EXPECT_FALSE(build_window(app.handle(), remote).has_value());
+  WindowSettings file_drop = main_settings();
+  file_drop.file_drop_enabled = true;
+  EXPECT_FALSE(build_window(app.handle(), file_drop).has_value());
   app.fail("build", "main", Error("no display"));
   auto refused = build_window(app.handle(), main_settings());
   ASSERT_FALSE(refused.has_value());
@@ -424,8 +438,9 @@ TEST(TestAppWindows, PageLoadsReachTheHookWithTheWebView) {
   std::vector<std::pair<std::string, std::string>> loads;
   Builder builder;
   builder.on_page_load([&](const WebView& webview, const PageLoadEvent& event) {
-    loads.emplace_back(webview.label() + (event.kind == PageLoadKind::Started ? " started" : " finished"),
-                       std::string(event.url.href()));
+    loads.emplace_back(
+        webview.label() + (event.kind == PageLoadKind::Started ? " started" : " finished"),
+        std::string(event.url.href()));
     EXPECT_TRUE(webview.window().has_value());
   });
   TestApp app(std::move(builder));

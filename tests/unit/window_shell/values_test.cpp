@@ -30,9 +30,9 @@ TEST(ParseColor, AcceptsSixAndEightHexDigits) {
 }
 
 TEST(ParseColor, RefusesEverythingElse) {
-  for (std::string_view text : {"", "#", "fafbfc", "#fafbf", "#fafbfcf", "#fafbfcfff", "#gafbfc",
-                                " #fafbfc", "#fafbfc ", "#fa fbf", "##fafbf", "#-afbfc", "#fafbfc\n",
-                                "#fff", "rgb(1,2,3)"}) {
+  for (std::string_view text :
+       {"", "#", "fafbfc", "#fafbf", "#fafbfcf", "#fafbfcfff", "#gafbfc", " #fafbfc", "#fafbfc ",
+        "#fa fbf", "##fafbf", "#-afbfc", "#fafbfc\n", "#fff", "rgb(1,2,3)"}) {
     EXPECT_FALSE(parse_color(text).has_value()) << '"' << text << '"';
   }
   std::string with_nul("#fafb\0c", 7);
@@ -43,9 +43,10 @@ TEST(BuiltinOrigin, AssetHostAndItsSubdomainsOnly) {
   EXPECT_TRUE(is_builtin_asset_host(BUILTIN_ASSET_HOST));
   EXPECT_TRUE(is_builtin_asset_host("a.kelvorin-shell.localhost"));
   EXPECT_TRUE(is_builtin_asset_host("a.b.kelvorin-shell.localhost"));
-  for (std::string_view host : {"", "localhost", "xkelvorin-shell.localhost", "kelvorin-shell.localhost.",
-                                "kelvorin-shell.localhost.evil", "KELVORIN-SHELL.LOCALHOST",
-                                ".kelvorin-shell.localhost.x", "127.0.0.1"}) {
+  for (std::string_view host :
+       {"", "localhost", "xkelvorin-shell.localhost", "kelvorin-shell.localhost.",
+        "kelvorin-shell.localhost.evil", "KELVORIN-SHELL.LOCALHOST", ".kelvorin-shell.localhost.x",
+        "127.0.0.1"}) {
     EXPECT_FALSE(is_builtin_asset_host(host)) << host;
   }
   EXPECT_TRUE(is_builtin_asset_host(".kelvorin-shell.localhost"));
@@ -85,7 +86,9 @@ TEST(AppLogDir, FollowsTheXdgRules) {
   };
   for (const Case& c : std::initializer_list<Case>{
            {{{"XDG_STATE_HOME", "/s"}, {"HOME", "/h"}}, "/p", "/s/dev.kelvorin.test"},
-           {{{"XDG_STATE_HOME", "relative"}, {"HOME", "/h"}}, "/p", "/h/.local/state/dev.kelvorin.test"},
+           {{{"XDG_STATE_HOME", "relative"}, {"HOME", "/h"}},
+            "/p",
+            "/h/.local/state/dev.kelvorin.test"},
            {{{"XDG_STATE_HOME", ""}, {"HOME", "/h"}}, "/p", "/h/.local/state/dev.kelvorin.test"},
            {{{"HOME", "/h/"}}, "/p", "/h/.local/state/dev.kelvorin.test"},
            {{}, "/p", "/p/.local/state/dev.kelvorin.test"},

@@ -1,0 +1,36 @@
+// The floor: a bare GTK 3 window with one WebKitGTK web view that loads the page with
+// webkit_web_view_load_html. Prints LOADED on the first load-finished and keeps running.
+// With --sandbox, the web process runs in WebKit's sandbox, as the shell's does.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "bench_page.h"
+#include "report.h"
+
+int main(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+  if (argc > 1 && std::string(argv[1]) == "--sandbox") {
+    webkit_web_context_set_sandbox_enabled(webkit_web_context_get_default(), TRUE);
+  }
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
+  GtkWidget* view = webkit_web_view_new();
+  gtk_container_add(GTK_CONTAINER(window), view);
+  g_signal_connect(view, "load-changed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+                     static bool reported = false;
+                     if (event == WEBKIT_LOAD_FINISHED && !reported) {
+                       reported = true;
+                       kelvorin::bench::report_loaded();
+                     }
+                   }),
+                   nullptr);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  const std::string html(kelvorin::bench::BENCH_PAGE);
+  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), html.c_str(), nullptr);
+  gtk_widget_show_all(window);
+  gtk_main();
+}

@@ -1,0 +1,160 @@
+#include "window_shell/gtk/gtk_runtime.h"
+
+#include "window_shell/builtin_files.h"
+#include "window_shell/builtin_origin.h"
+#include "window_shell/detail/app_core.h"
+#include "window_shell/gtk/gtk_window_backend.h"
+#include "window_shell/gtk/ui_guard.h"
+#include "window_shell/log_dir.h"
+
+namespace kelvorin::shell {
+
+namespace detail {
+
+std::expected<std::unique_ptr<Runtime>, Error> make_runtime(const AppDefinition& definition) {
+  if (!definition.config.identifier.empty()) {
+    g_set_prgname(definition.config.identifier.c_str());
+  }
+  if (!definition.config.product_name.empty()) {
+    g_set_application_name(definition.config.product_name.c_str());
+  }
+  if (!gtk_init_check(nullptr, nullptr)) {
+    return std::unexpected(Error("cannot open the display"));
+  }
+  return std::make_unique<gtk::GtkRuntime>(definition);
+}
+
+}  // namespace detail
+
+namespace gtk {
+
+namespace {
+
+void set_default_icon(const RgbaImage& icon) {
+  if (icon.width == 0 || icon.height == 0 ||
+      icon.rgba.size() != std::size_t{icon.width} * icon.height * 4) {
+    return;
+  }
+  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  auto pixbuf = adopt(
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4)));
+  g_bytes_unref(bytes);
+  gtk_window_set_default_icon(pixbuf.get());
+}
+
+// Website data (cookies, local storage, caches) of this application alone, under the
+// user's data and cache folders, named after the identifier.
+GObjectPtr<WebKitWebContext> make_web_context(const AppDefinition& definition) {
+  const std::string& id = definition.config.identifier.empty() ? std::string("kelvorin-shell")
+                                                               : definition.config.identifier;
+  GCharPtr data_dir(g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr));
+  GCharPtr cache_dir(g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr));
+  auto manager = adopt(webkit_website_data_manager_new(
+      "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr));
+  GCharPtr cookies(g_build_filename(data_dir.get(), "cookies.sqlite", nullptr));
+  webkit_cookie_manager_set_persistent_storage(
+      webkit_website_data_manager_get_cookie_manager(manager.get()), cookies.get(),
+      WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  auto context = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
+  webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
+  return context;
+}
+
+void finish(WebKitURISchemeRequest* request, guint status, const std::string& media_type,
+            std::string body) {
+  auto* copy = new std::string(std::move(body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      copy->data(), copy->size(), [](gpointer s) { delete static_cast<std::string*>(s); }, copy);
+  auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes));
+  const auto length = static_cast<gint64>(g_bytes_get_size(bytes));
+  g_bytes_unref(bytes);
+  auto response = adopt(webkit_uri_scheme_response_new(stream.get(), length));
+  webkit_uri_scheme_response_set_status(response.get(), status, nullptr);
+  webkit_uri_scheme_response_set_content_type(response.get(), media_type.c_str());
+  // Without the header, pages that fetch a file see no type for it.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, "Content-Type", media_type.c_str());
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes it
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+}  // namespace
+
+GtkRuntime::GtkRuntime(const AppDefinition& definition)
+    : m_ui_thread(std::this_thread::get_id()),
+      m_pages(definition.pages),
+      m_context(make_web_context(definition)),
+      m_loop(g_main_loop_new(nullptr, FALSE)) {
+  set_default_icon(definition.default_window_icon);
+  webkit_web_context_register_uri_scheme(m_context.get(), std::string(BUILTIN_SCHEME).c_str(),
+                                         &GtkRuntime::on_builtin_request, this, nullptr);
+  webkit_security_manager_register_uri_scheme_as_secure(
+      webkit_web_context_get_security_manager(m_context.get()),
+      std::string(BUILTIN_SCHEME).c_str());
+}
+
+GtkRuntime::~GtkRuntime() { g_main_loop_unref(m_loop); }
+
+bool GtkRuntime::is_ui_thread() const { return std::this_thread::get_id() == m_ui_thread; }
+
+void GtkRuntime::post(std::function<void()> task) {
+  // g_idle_add always runs on the loop's thread; g_main_context_invoke would run the task
+  // right here when the loop is not running yet.
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT_IDLE,
+      [](gpointer data) -> gboolean {
+        guard_ui([&] { (*static_cast<std::function<void()>*>(data))(); });
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(task)),
+      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+std::expected<std::shared_ptr<detail::WindowBackend>, Error> GtkRuntime::create_window(
+    detail::AppCore& core, const detail::WindowRequest& request) {
+  return GtkWindowBackend::create(core, *this, request, nullptr);
+}
+
+int GtkRuntime::run_loop(detail::AppCore& core) {
+  // The setup step goes before tasks queued while the application was built.
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        guard_ui([&] { static_cast<detail::AppCore*>(data)->loop_ready(); });
+        return G_SOURCE_REMOVE;
+      },
+      &core, nullptr);
+  if (!m_quit_requested) g_main_loop_run(m_loop);
+  return m_status;
+}
+
+void GtkRuntime::quit(int status) {
+  m_status = status;
+  m_quit_requested = true;
+  g_main_loop_quit(m_loop);
+}
+
+std::expected<std::filesystem::path, Error> GtkRuntime::app_log_dir(
+    std::string_view identifier) const {
+  return app_log_dir_from_system(identifier);
+}
+
+void GtkRuntime::on_builtin_request(WebKitURISchemeRequest* request, gpointer self) {
+  guard_ui([&] { static_cast<GtkRuntime*>(self)->serve_builtin(request); });
+}
+
+void GtkRuntime::serve_builtin(WebKitURISchemeRequest* request) {
+  auto url = url::Url::parse(webkit_uri_scheme_request_get_uri(request));
+  std::optional<BuiltinFile> file;
+  if (url && url->host() == BUILTIN_HOST && m_pages)
+    file = resolve_builtin_file(*m_pages, url->path());
+  if (!file) {
+    finish(request, 404, "text/plain; charset=utf-8", "not found");
+    return;
+  }
+  finish(request, 200, file->media_type, std::move(file->body));
+}
+
+}  // namespace gtk
+}  // namespace kelvorin::shell

@@ -1,0 +1,46 @@
+#pragma once
+
+// The runtime that draws: GTK 3 windows, each with one WebKitGTK web view, sharing one web
+// context that serves the built-in files under the shell's own scheme.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <thread>
+
+#include "window_shell/detail/runtime.h"
+#include "window_shell/gtk/gobject_ptr.h"
+
+namespace kelvorin::shell::gtk {
+
+class GtkRuntime final : public detail::Runtime {
+ public:
+  // After gtk_init; on the main thread, which becomes the UI thread.
+  explicit GtkRuntime(const AppDefinition& definition);
+  ~GtkRuntime() override;
+
+  bool is_ui_thread() const override;
+  void post(std::function<void()> task) override;
+  std::expected<std::shared_ptr<detail::WindowBackend>, Error> create_window(
+      detail::AppCore& core, const detail::WindowRequest& request) override;
+  int run_loop(detail::AppCore& core) override;
+  void quit(int status) override;
+  std::expected<std::filesystem::path, Error> app_log_dir(
+      std::string_view identifier) const override;
+
+  WebKitWebContext* web_context() const { return m_context.get(); }
+
+ private:
+  static void on_builtin_request(WebKitURISchemeRequest* request, gpointer self);
+  void serve_builtin(WebKitURISchemeRequest* request);
+
+  const std::thread::id m_ui_thread;
+  std::shared_ptr<const PageProvider> m_pages;
+  GObjectPtr<WebKitWebContext> m_context;
+  GMainLoop* m_loop = nullptr;
+  bool m_quit_requested = false;
+  int m_status = 0;
+};
+
+}  // namespace kelvorin::shell::gtk

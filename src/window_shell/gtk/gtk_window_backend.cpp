@@ -1,0 +1,378 @@
+#include "window_shell/gtk/gtk_window_backend.h"
+
+#include <atomic>
+#include <cstdio>
+
+#include "window_shell/gtk/gtk_runtime.h"
+#include "window_shell/gtk/ui_guard.h"
+
+namespace kelvorin::shell::gtk {
+
+namespace {
+
+std::string css_color(const Color& color) {
+  char text[64];
+  std::snprintf(text, sizeof text, "rgba(%u,%u,%u,%.4f)", color.red, color.green, color.blue,
+                color.alpha / 255.0);
+  return text;
+}
+
+GdkRGBA gdk_color(const Color& color) {
+  return {color.red / 255.0, color.green / 255.0, color.blue / 255.0, color.alpha / 255.0};
+}
+
+void add_user_script(WebKitUserContentManager* manager, const std::string& source) {
+  WebKitUserScript* script =
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+std::string next_popup_label(const std::string& opener) {
+  static std::atomic<unsigned> counter{0};
+  return opener + "/popup-" + std::to_string(++counter);
+}
+
+}  // namespace
+
+GtkWindowBackend::GtkWindowBackend(detail::AppCore& core, GtkRuntime& runtime,
+                                   detail::WindowRequest request)
+    : m_core(core), m_runtime(runtime), m_request(std::move(request)) {}
+
+std::shared_ptr<GtkWindowBackend> GtkWindowBackend::make(detail::AppCore& core, GtkRuntime& runtime,
+                                                         detail::WindowRequest request) {
+  return std::shared_ptr<GtkWindowBackend>(new GtkWindowBackend(core, runtime, std::move(request)),
+                                           [&runtime](GtkWindowBackend* backend) {
+                                             if (runtime.is_ui_thread()) {
+                                               delete backend;
+                                             } else {
+                                               runtime.post([backend] { delete backend; });
+                                             }
+                                           });
+}
+
+std::expected<std::shared_ptr<GtkWindowBackend>, Error> GtkWindowBackend::create(
+    detail::AppCore& core, GtkRuntime& runtime, const detail::WindowRequest& request,
+    WebKitWebView* related) {
+  auto backend = make(core, runtime, request);
+  backend->build(related);
+  return backend;
+}
+
+void GtkWindowBackend::build(WebKitWebView* related) {
+  const WindowSettings& settings = m_request.settings;
+
+  if (related != nullptr) {
+    m_view = adopt_sink(WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(related)));
+  } else {
+    auto manager = adopt(webkit_user_content_manager_new());
+    for (const auto& script : m_request.page_scripts) add_user_script(manager.get(), script);
+    for (const auto& script : settings.initialization_scripts) {
+      add_user_script(manager.get(), script);
+    }
+    m_view = adopt_sink(
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_runtime.web_context(),
+                                     "user-content-manager", manager.get(), nullptr)));
+  }
+
+  m_window = adopt_sink(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
+  GtkWindow* window = m_window.get();
+  gtk_window_set_title(window, settings.title.c_str());
+  gtk_window_set_default_size(window, static_cast<int>(settings.inner_size.width),
+                              static_cast<int>(settings.inner_size.height));
+  m_size = settings.inner_size;
+  if (settings.min_inner_size) {
+    GdkGeometry geometry{};
+    geometry.min_width = static_cast<int>(settings.min_inner_size->width);
+    geometry.min_height = static_cast<int>(settings.min_inner_size->height);
+    gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  }
+  if (settings.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  if (settings.background_color) {
+    GdkRGBA rgba = gdk_color(*settings.background_color);
+    webkit_web_view_set_background_color(m_view.get(), &rgba);
+    auto provider = adopt(gtk_css_provider_new());
+    const std::string css =
+        "window { background-color: " + css_color(*settings.background_color) + "; }";
+    gtk_css_provider_load_from_data(provider.get(), css.c_str(), -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
+                                   GTK_STYLE_PROVIDER(provider.get()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+
+  // A box leaves room above the web view for a menu bar.
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_end(GTK_BOX(box), GTK_WIDGET(m_view.get()), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window), box);
+
+  g_signal_connect(m_view.get(), "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(m_view.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(m_view.get(), "create", G_CALLBACK(on_create), this);
+  g_signal_connect(m_view.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                   this);
+  g_signal_connect(m_view.get(), "button-press-event", G_CALLBACK(on_button_press), this);
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), this);
+  g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_change), this);
+  g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus_change), this);
+
+  if (related != nullptr) {
+    // WebKit loads the request itself and says when the view may be shown.
+    g_signal_connect(m_view.get(), "ready-to-show", G_CALLBACK(on_ready_to_show), this);
+    return;
+  }
+  webkit_web_view_load_uri(m_view.get(), std::string(m_request.start_url.href()).c_str());
+  gtk_window_set_focus_on_map(window, settings.focused);
+  gtk_widget_show_all(GTK_WIDGET(window));
+  if (settings.focused) {
+    gtk_window_present(window);
+    gtk_widget_grab_focus(GTK_WIDGET(m_view.get()));
+  }
+}
+
+GtkWindowBackend::~GtkWindowBackend() {
+  if (m_view) g_signal_handlers_disconnect_by_data(m_view.get(), this);
+  if (m_window) {
+    g_signal_handlers_disconnect_by_data(m_window.get(), this);
+    if (!m_destroyed) gtk_widget_destroy(GTK_WIDGET(m_window.get()));
+  }
+}
+
+std::expected<void, Error> GtkWindowBackend::focus() {
+  return when_alive([this] {
+    gtk_window_present(m_window.get());
+    gtk_widget_grab_focus(GTK_WIDGET(m_view.get()));
+  });
+}
+
+std::expected<void, Error> GtkWindowBackend::navigate(const url::Url& url) {
+  return when_alive(
+      [&] { webkit_web_view_load_uri(m_view.get(), std::string(url.href()).c_str()); });
+}
+
+std::expected<void, Error> GtkWindowBackend::eval(const std::string& script) {
+  return when_alive([&] {
+    webkit_web_view_evaluate_javascript(m_view.get(), script.data(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  });
+}
+
+std::expected<url::Url, Error> GtkWindowBackend::url() {
+  auto parsed = when_alive([this] {
+    const char* uri = webkit_web_view_get_uri(m_view.get());
+    return url::Url::parse(uri != nullptr ? uri : "");
+  });
+  if (!parsed) return std::unexpected(parsed.error());
+  if (!*parsed) return std::unexpected(Error("the web view shows no URL"));
+  return **parsed;
+}
+
+std::expected<void, Error> GtkWindowBackend::minimize() {
+  return when_alive([this] { gtk_window_iconify(m_window.get()); });
+}
+
+std::expected<void, Error> GtkWindowBackend::toggle_maximize() {
+  return when_alive([this] {
+    if (gtk_window_is_maximized(m_window.get())) {
+      gtk_window_unmaximize(m_window.get());
+    } else {
+      gtk_window_maximize(m_window.get());
+    }
+  });
+}
+
+std::expected<bool, Error> GtkWindowBackend::is_maximized() {
+  return when_alive([this] { return gtk_window_is_maximized(m_window.get()) != FALSE; });
+}
+
+std::expected<void, Error> GtkWindowBackend::close() {
+  return when_alive([this] { gtk_widget_destroy(GTK_WIDGET(m_window.get())); });
+}
+
+std::expected<void, Error> GtkWindowBackend::start_dragging() {
+  if (!m_destroyed && !m_last_press) return std::unexpected(Error("no button press to drag from"));
+  return when_alive([this] {
+    gtk_window_begin_move_drag(m_window.get(), static_cast<gint>(m_last_press->button),
+                               static_cast<gint>(m_last_press->x_root),
+                               static_cast<gint>(m_last_press->y_root), m_last_press->time);
+  });
+}
+
+std::expected<LogicalSize, Error> GtkWindowBackend::inner_size() {
+  return when_alive([this] {
+    gint width = 0;
+    gint height = 0;
+    gtk_window_get_size(m_window.get(), &width, &height);
+    return LogicalSize{static_cast<double>(width), static_cast<double>(height)};
+  });
+}
+
+void GtkWindowBackend::deliver_window_event(run_event::WindowEvent event) {
+  event.label = m_request.settings.label;
+  m_core.deliver(event);
+}
+
+// --- signals ---
+
+void GtkWindowBackend::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
+  guard_ui([&] {
+    auto* backend = static_cast<GtkWindowBackend*>(self);
+    const char* uri = webkit_web_view_get_uri(view);
+    auto url = url::Url::parse(uri != nullptr ? uri : "");
+    if (!url) return;
+    backend->m_core.page_load(
+        backend->m_request.settings.label,
+        PageLoadEvent{
+            *url, event == WEBKIT_LOAD_STARTED ? PageLoadKind::Started : PageLoadKind::Finished});
+  });
+}
+
+bool GtkWindowBackend::allows_navigation(const char* uri) const {
+  const auto& handler = m_request.settings.on_navigation;
+  if (!handler) return true;
+  auto url = url::Url::parse(uri != nullptr ? uri : "");
+  // What cannot be read as a URL cannot be judged, so it does not go ahead.
+  return url && handler(*url);
+}
+
+NewWindowAnswer GtkWindowBackend::ask_new_window(const char* uri) const {
+  const auto& handler = m_request.settings.on_new_window;
+  auto url = url::Url::parse(uri != nullptr ? uri : "");
+  if (!handler || !url) return NewWindowAnswer::deny();
+  return handler(*url, NewWindowFeatures{});
+}
+
+gboolean GtkWindowBackend::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                            WebKitPolicyDecisionType type, gpointer self) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  return guard_ui<gboolean>(FALSE, [&]() -> gboolean {
+    auto* backend = static_cast<GtkWindowBackend*>(self);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      NewWindowAnswer answer = backend->ask_new_window(uri);
+      if (answer.kind == NewWindowAnswer::Kind::Deny) {
+        webkit_policy_decision_ignore(decision);
+      } else {
+        backend->m_decided_new_window.emplace(uri != nullptr ? uri : "", std::move(answer));
+        webkit_policy_decision_use(decision);
+      }
+      return TRUE;
+    }
+    if (backend->allows_navigation(uri)) {
+      webkit_policy_decision_use(decision);
+    } else {
+      webkit_policy_decision_ignore(decision);
+    }
+    return TRUE;
+  });
+}
+
+GtkWidget* GtkWindowBackend::on_create(WebKitWebView*, WebKitNavigationAction* action,
+                                       gpointer self) {
+  return guard_ui<GtkWidget*>(nullptr, [&]() -> GtkWidget* {
+    auto* backend = static_cast<GtkWindowBackend*>(self);
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    std::optional<NewWindowAnswer> answer;
+    if (backend->m_decided_new_window && backend->m_decided_new_window->first == uri) {
+      answer = std::move(backend->m_decided_new_window->second);
+    }
+    backend->m_decided_new_window.reset();
+    if (!answer) answer = backend->ask_new_window(uri);
+    if (answer->kind == NewWindowAnswer::Kind::Deny) return nullptr;
+    return backend->open_new_window(*answer, uri);
+  });
+}
+
+GtkWidget* GtkWindowBackend::open_new_window(const NewWindowAnswer& answer, const char* uri) {
+  detail::WindowRequest request{
+      answer.settings ? *answer.settings : WindowSettings{}, m_request.start_url, {}};
+  if (request.settings.label.empty())
+    request.settings.label = next_popup_label(m_request.settings.label);
+  if (auto url = url::Url::parse(uri != nullptr ? uri : "")) request.start_url = *url;
+  auto backend = make(m_core, m_runtime, std::move(request));
+  if (!m_core.register_window(backend->m_request.settings.label, backend)) return nullptr;
+  backend->build(m_view.get());
+  return GTK_WIDGET(backend->m_view.get());
+}
+
+void GtkWindowBackend::on_ready_to_show(WebKitWebView*, gpointer self) {
+  guard_ui([&] {
+    auto* backend = static_cast<GtkWindowBackend*>(self);
+    gtk_widget_show_all(GTK_WIDGET(backend->m_window.get()));
+    gtk_window_present(backend->m_window.get());
+  });
+}
+
+void GtkWindowBackend::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                                 gpointer self) {
+  guard_ui([&] {
+    auto* backend = static_cast<GtkWindowBackend*>(self);
+    backend->m_core.deliver(run_event::WebViewEvent{
+        backend->m_request.settings.label, run_event::WebViewEventKind::ProcessTerminated});
+  });
+}
+
+gboolean GtkWindowBackend::on_button_press(GtkWidget*, GdkEventButton* event, gpointer self) {
+  if (event->type == GDK_BUTTON_PRESS) {
+    static_cast<GtkWindowBackend*>(self)->m_last_press =
+        Press{event->button, event->x_root, event->y_root, event->time};
+  }
+  return FALSE;
+}
+
+gboolean GtkWindowBackend::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  guard_ui([&] {
+    static_cast<GtkWindowBackend*>(self)->deliver_window_event(
+        {.kind = run_event::WindowEventKind::CloseRequested});
+  });
+  return FALSE;
+}
+
+void GtkWindowBackend::on_destroy(GtkWidget*, gpointer self) {
+  guard_ui([&] {
+    auto* backend = static_cast<GtkWindowBackend*>(self);
+    if (backend->m_destroyed) return;
+    backend->m_destroyed = true;
+    // The registry may hold the last reference: keep this alive until the handler ends.
+    auto keep = backend->weak_from_this().lock();
+    backend->m_core.window_destroyed(backend->m_request.settings.label);
+  });
+}
+
+gboolean GtkWindowBackend::on_configure(GtkWidget* widget, GdkEventConfigure* event,
+                                        gpointer self) {
+  guard_ui([&] {
+    auto* backend = static_cast<GtkWindowBackend*>(self);
+    gint width = 0;
+    gint height = 0;
+    gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
+    LogicalSize size{static_cast<double>(width), static_cast<double>(height)};
+    LogicalPosition position{static_cast<double>(event->x), static_cast<double>(event->y)};
+    if (size != backend->m_size) {
+      backend->m_size = size;
+      backend->deliver_window_event({.kind = run_event::WindowEventKind::Resized, .size = size});
+    }
+    if (position != backend->m_position) {
+      backend->m_position = position;
+      backend->deliver_window_event(
+          {.kind = run_event::WindowEventKind::Moved, .position = position});
+    }
+  });
+  return FALSE;
+}
+
+gboolean GtkWindowBackend::on_focus_change(GtkWidget*, GdkEventFocus* event, gpointer self) {
+  guard_ui([&] {
+    static_cast<GtkWindowBackend*>(self)->deliver_window_event(
+        {.kind = run_event::WindowEventKind::Focused, .focused = event->in != FALSE});
+  });
+  return FALSE;
+}
+
+}  // namespace kelvorin::shell::gtk

@@ -1,0 +1,103 @@
+#pragma once
+
+// One GTK window holding one web view, and the signals that connect them to the
+// application: page loads, navigation and new-window decisions, window events.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <optional>
+
+#include "window_shell/detail/app_core.h"
+#include "window_shell/detail/runtime.h"
+#include "window_shell/gtk/gobject_ptr.h"
+
+namespace kelvorin::shell::gtk {
+
+class GtkRuntime;
+
+class GtkWindowBackend final : public detail::WindowBackend,
+                               public std::enable_shared_from_this<GtkWindowBackend> {
+ public:
+  // Builds the window and starts loading its start page. With `related`, the web view is
+  // made for a page's new-window request and shares that view's web process; it is shown
+  // once WebKit says it is ready. UI thread.
+  static std::expected<std::shared_ptr<GtkWindowBackend>, Error> create(
+      detail::AppCore& core, GtkRuntime& runtime, const detail::WindowRequest& request,
+      WebKitWebView* related);
+  ~GtkWindowBackend() override;
+
+  std::expected<void, Error> focus() override;
+  std::expected<void, Error> navigate(const url::Url& url) override;
+  std::expected<void, Error> eval(const std::string& script) override;
+  std::expected<url::Url, Error> url() override;
+  std::expected<void, Error> minimize() override;
+  std::expected<void, Error> toggle_maximize() override;
+  std::expected<bool, Error> is_maximized() override;
+  std::expected<void, Error> close() override;
+  std::expected<void, Error> start_dragging() override;
+  std::expected<LogicalSize, Error> inner_size() override;
+
+  WebKitWebView* web_view() const { return m_view.get(); }
+
+ private:
+  GtkWindowBackend(detail::AppCore& core, GtkRuntime& runtime, detail::WindowRequest request);
+  // A backend whose last reference may go on any thread: the GTK objects are released on
+  // the UI thread all the same.
+  static std::shared_ptr<GtkWindowBackend> make(detail::AppCore& core, GtkRuntime& runtime,
+                                                detail::WindowRequest request);
+
+  void build(WebKitWebView* related);
+  // Runs `body` unless the window has closed, which answers an error instead.
+  template <class F>
+  auto when_alive(F&& body) -> std::expected<decltype(body()), Error> {
+    if (m_destroyed) return std::unexpected(Error("the window has closed"));
+    if constexpr (std::is_void_v<decltype(body())>) {
+      body();
+      return {};
+    } else {
+      return body();
+    }
+  }
+  void deliver_window_event(run_event::WindowEvent event);
+
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+  static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+  static void on_ready_to_show(WebKitWebView* view, gpointer self);
+  static void on_web_process_terminated(WebKitWebView* view,
+                                        WebKitWebProcessTerminationReason reason, gpointer self);
+  static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer self);
+  static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static void on_destroy(GtkWidget* widget, gpointer self);
+  static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
+  static gboolean on_focus_change(GtkWidget* widget, GdkEventFocus* event, gpointer self);
+
+  bool allows_navigation(const char* uri) const;
+  NewWindowAnswer ask_new_window(const char* uri) const;
+  GtkWidget* open_new_window(const NewWindowAnswer& answer, const char* uri);
+
+  detail::AppCore& m_core;
+  GtkRuntime& m_runtime;
+  detail::WindowRequest m_request;
+  GObjectPtr<GtkWindow> m_window;
+  GObjectPtr<WebKitWebView> m_view;
+  bool m_destroyed = false;
+
+  struct Press {
+    guint button;
+    gdouble x_root;
+    gdouble y_root;
+    guint32 time;
+  };
+  std::optional<Press> m_last_press;
+  LogicalSize m_size;
+  LogicalPosition m_position;
+  // A new-window request that decide-policy already answered, for the create signal that
+  // follows it.
+  std::optional<std::pair<std::string, NewWindowAnswer>> m_decided_new_window;
+};
+
+}  // namespace kelvorin::shell::gtk
