@@ -13,7 +13,8 @@ AppCore::AppCore(AppDefinition definition, Builder::Parts parts, std::unique_ptr
       m_dispatcher(std::move(parts.dispatcher)),
       m_setup(std::move(parts.setup)),
       m_page_load(std::move(parts.page_load)),
-      m_runtime(std::move(runtime)) {}
+      m_runtime(std::move(runtime)),
+      m_bridge(std::make_unique<bridge::ScriptBridge>(*this)) {}
 
 AppCore::~AppCore() = default;
 
@@ -56,6 +57,7 @@ void AppCore::loop_ready() {
 
 void AppCore::deliver(const RunEvent& event) {
   const AppHandle app = handle();
+  m_bridge->on_run_event(event);
   for (const auto& plugin : m_plugins) plugin->on_event(app, event);
   if (m_handler) m_handler(app, event);
 }
@@ -75,6 +77,10 @@ void AppCore::dispatch_command(CommandCall call) {
   const Answer answer = call.answer;
   const std::string name = call.name;
   constexpr std::string_view PLUGIN_PREFIX = "plugin:";
+  if (m_bridge->is_shell_module_command(name)) {
+    m_bridge->run_shell_module_command(std::move(call));
+    return;
+  }
   if (std::string_view(name).starts_with(PLUGIN_PREFIX)) {
     const std::string_view rest = std::string_view(name).substr(PLUGIN_PREFIX.size());
     const auto bar = rest.find('|');

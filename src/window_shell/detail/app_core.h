@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "window_shell/app.h"
+#include "window_shell/bridge/script_bridge.h"
 #include "window_shell/builder.h"
 #include "window_shell/detail/runtime.h"
 #include "window_shell/window.h"
@@ -37,6 +38,7 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   AppHandle handle() { return AppHandle(shared_from_this()); }
   const AppDefinition& definition() const { return m_definition; }
   Runtime& runtime() { return *m_runtime; }
+  bridge::ScriptBridge& bridge() { return *m_bridge; }
 
   // --- called by the runtimes, on the UI thread ---
 
@@ -52,8 +54,8 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   void set_run_event_handler(RunEventHandler handler) { m_handler = std::move(handler); }
   // The page-load hook for the web view `label`.
   void page_load(const std::string& label, const PageLoadEvent& event);
-  // An admitted page-command call: a plug-in's, else the dispatcher's; rejected as not
-  // found when nobody takes it.
+  // An admitted page-command call: the shell's own modules', a plug-in's, else the
+  // dispatcher's; rejected as not found when nobody takes it.
   void dispatch_command(CommandCall call);
   // The window `label` is gone: it leaves the registry, Destroyed is delivered, and the
   // last window's going requests an exit.
@@ -127,6 +129,8 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   std::vector<Listener> m_listeners;
   ListenerId m_next_listener = 1;
   PageEventSink m_page_sink;
+  // Last: it sets itself as the page sink and must go before the members it uses.
+  std::unique_ptr<bridge::ScriptBridge> m_bridge;
 };
 
 }  // namespace kelvorin::shell::detail

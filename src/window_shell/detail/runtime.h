@@ -68,6 +68,13 @@ class Runtime {
   // Asks the loop to end with `status`. UI thread.
   virtual void quit(int status) = 0;
 
+  // Hands `url` to the desktop's default handler for its scheme. Any thread. A runtime
+  // that cannot answers an error.
+  virtual std::expected<void, Error> open_with_default_handler(const std::string& url) {
+    (void)url;
+    return std::unexpected(Error("this runtime has no default handlers"));
+  }
+
   // The application log directory for `identifier`. Any thread.
   virtual std::expected<std::filesystem::path, Error> app_log_dir(
       std::string_view identifier) const = 0;

@@ -1,0 +1,108 @@
+#include "window_shell/bridge/call_message.h"
+
+namespace kelvorin::shell::bridge {
+namespace {
+
+// The deepest nesting of arrays and objects in `text`, or more than `limit` as soon as it
+// is exceeded. Brackets inside strings do not count. The text need not be valid JSON: the
+// parser judges that afterwards.
+std::size_t nesting_depth(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  std::size_t deepest = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"':
+        in_string = true;
+        break;
+      case '[':
+      case '{':
+        if (++depth > deepest) {
+          deepest = depth;
+          if (deepest > limit) return deepest;
+        }
+        break;
+      case ']':
+      case '}':
+        if (depth > 0) --depth;
+        break;
+      default:
+        break;
+    }
+  }
+  return deepest;
+}
+
+std::unexpected<MalformedCall> malformed(std::string reason, nlohmann::json id = nullptr) {
+  return std::unexpected(MalformedCall{"malformed call: " + std::move(reason), std::move(id)});
+}
+
+bool is_valid_id(const nlohmann::json& id) {
+  if (id.is_number_integer()) return true;
+  return id.is_string() && !id.get_ref<const std::string&>().empty() &&
+         id.get_ref<const std::string&>().size() <= MAX_ID_BYTES;
+}
+
+}  // namespace
+
+std::expected<CallMessage, MalformedCall> decode_call(std::string_view text) {
+  if (text.size() > MAX_MESSAGE_BYTES) return malformed("the call is larger than 1 MiB");
+  if (nesting_depth(text, MAX_NESTING) > MAX_NESTING)
+    return malformed("the call is nested too deeply");
+
+  nlohmann::json value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded()) return malformed("the call is not JSON");
+  if (!value.is_object()) return malformed("the call is not an object");
+
+  const auto id = value.find("id");
+  if (id == value.end()) return malformed("the call has no id");
+  if (!is_valid_id(*id)) return malformed("the call's id is neither an integer nor a short string");
+
+  const auto command = value.find("command");
+  if (command == value.end()) return malformed("the call has no command", *id);
+  if (!command->is_string() || command->get_ref<const std::string&>().empty() ||
+      command->get_ref<const std::string&>().size() > MAX_COMMAND_BYTES) {
+    return malformed("the call's command is not a command name", *id);
+  }
+
+  nlohmann::json args = nullptr;
+  if (const auto found = value.find("args"); found != value.end()) {
+    if (!found->is_object() && !found->is_array() && !found->is_null()) {
+      return malformed("the call's arguments are not an object", *id);
+    }
+    // Only a message past 1 MiB can hold arguments past 1 MiB; measure only those.
+    if (text.size() > MAX_ARGS_BYTES && found->dump().size() > MAX_ARGS_BYTES) {
+      return malformed("the call's arguments are larger than 1 MiB", *id);
+    }
+    args = std::move(*found);
+  }
+  return CallMessage{std::move(*id), std::move(command->get_ref<std::string&>()), std::move(args)};
+}
+
+std::string encode_answer(const nlohmann::json& id,
+                          const std::expected<nlohmann::json, std::string>& result) {
+  nlohmann::json answer = {{"id", id}, {"ok", result.has_value()}};
+  if (result) {
+    answer["value"] = *result;
+  } else {
+    answer["error"] = result.error();
+  }
+  return to_page_json(answer);
+}
+
+std::string to_page_json(const nlohmann::json& value) {
+  return value.dump(-1, ' ', /*ensure_ascii=*/true, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace kelvorin::shell::bridge

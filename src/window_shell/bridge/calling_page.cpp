@@ -1,0 +1,31 @@
+#include "window_shell/bridge/calling_page.h"
+
+#include "url/url.h"
+#include "window_shell/builtin_origin.h"
+
+namespace kelvorin::shell::bridge {
+namespace {
+
+// A change of fragment keeps the document, and the web view may report it a moment
+// before or after the document does.
+std::string_view without_fragment(const url::Url& url) {
+  std::string_view href = url.href();
+  if (url.fragment()) href.remove_suffix(url.fragment()->size() + 1);
+  return href;
+}
+
+}  // namespace
+
+std::expected<CallingPage, std::string> calling_page_of(std::string_view shown_url,
+                                                        std::string_view document_url) {
+  auto shown = url::Url::parse(shown_url);
+  auto document = url::Url::parse(document_url);
+  if (!shown || !document) return std::unexpected("the calling page has no valid URL");
+  if (without_fragment(*shown) != without_fragment(*document)) {
+    return std::unexpected("the calling page is being replaced");
+  }
+  if (is_builtin_url(*shown) && shown->host() == BUILTIN_HOST) return CallingPage::builtin();
+  return CallingPage::remote(std::move(*shown));
+}
+
+}  // namespace kelvorin::shell::bridge

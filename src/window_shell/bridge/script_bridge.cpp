@@ -1,0 +1,177 @@
+#include "window_shell/bridge/script_bridge.h"
+
+#include <variant>
+
+#include "window_shell/access/access_authority.h"
+#include "window_shell/bridge/call_message.h"
+#include "window_shell/bridge/calling_page.h"
+#include "window_shell/bridge/page_scripts.h"
+#include "window_shell/detail/app_core.h"
+
+namespace kelvorin::shell::bridge {
+namespace {
+
+nlohmann::json scope_json(const Scope& scope) {
+  return {{"allow", scope.allow}, {"deny", scope.deny}};
+}
+
+// What a command learns of its admission: the matching entries in table order and, for a
+// module with one, the module's global scope (the opener reads its URL scope there).
+nlohmann::json admission_json(const Admission& admission) {
+  nlohmann::json entries = nlohmann::json::array();
+  for (const AccessEntry* entry : admission.entries) {
+    nlohmann::json windows = nlohmann::json::array();
+    for (const auto& pattern : entry->windows) windows.push_back(pattern.text());
+    nlohmann::json webviews = nlohmann::json::array();
+    for (const auto& pattern : entry->webviews) webviews.push_back(pattern.text());
+    nlohmann::json origin = std::holds_alternative<BuiltinPages>(entry->origin)
+                                ? nlohmann::json("builtin")
+                                : nlohmann::json(std::get<url::UrlPattern>(entry->origin).text());
+    entries.push_back({{"origin", std::move(origin)},
+                       {"windows", std::move(windows)},
+                       {"webviews", std::move(webviews)},
+                       {"scope_id", entry->scope_id ? nlohmann::json(*entry->scope_id) : nullptr}});
+  }
+  return {{"entries", std::move(entries)},
+          {"global_scope",
+           admission.global_scope ? scope_json(*admission.global_scope) : nlohmann::json()}};
+}
+
+}  // namespace
+
+ScriptBridge::ScriptBridge(detail::AppCore& core)
+    : m_core(core), m_modules(core, m_subscriptions, *this) {
+  m_core.set_page_event_sink(
+      [this](std::string_view event, const std::string& payload) { publish(event, payload); });
+}
+
+ScriptBridge::~ScriptBridge() = default;
+
+void ScriptBridge::receive(IncomingCall incoming, Reply reply) {
+  auto message = decode_call(incoming.text);
+  if (!message) {
+    reply(encode_answer(message.error().id, std::unexpected(message.error().reason)));
+    return;
+  }
+  const auto refuse = [&](std::string_view why) {
+    reply(encode_answer(message->id, std::unexpected("command " + message->command +
+                                                     " refused: " + std::string(why))));
+  };
+
+  const auto page = calling_page_of(incoming.shown_url, incoming.document_url);
+  if (!page) return refuse(page.error());
+  const AccessAuthority* authority = m_core.definition().access.get();
+  if (authority == nullptr) return refuse("the application has no access table");
+  const auto admission =
+      authority->check(message->command, incoming.window_label, incoming.webview_label, *page);
+  if (!admission) return refuse(admission.error().message());
+
+  m_core.dispatch_command(CommandCall{
+      .name = std::move(message->command),
+      .window_label = std::move(incoming.window_label),
+      .webview_label = std::move(incoming.webview_label),
+      .app = m_core.handle(),
+      .args = std::move(message->args),
+      .admitted = admission_json(*admission),
+      .answer = answer_for(std::move(message->id), std::move(reply)),
+  });
+}
+
+Answer ScriptBridge::answer_for(nlohmann::json id, Reply reply) {
+  // The reply holds toolkit objects that belong to the UI thread: it moves into the task
+  // that runs there and ends with it, wherever the answer was given.
+  auto slot = std::make_shared<Reply>(std::move(reply));
+  return Answer([app = m_core.handle(), id = std::move(id),
+                 slot](std::expected<nlohmann::json, std::string> result) {
+    auto send = [text = encode_answer(id, result), reply = std::move(*slot)]() mutable {
+      reply(std::move(text));
+      reply = nullptr;
+    };
+    *slot = nullptr;
+    if (app.is_ui_thread()) {
+      send();
+    } else {
+      app.dispatch_to_ui(std::move(send));
+    }
+  });
+}
+
+void ScriptBridge::attach_page(const std::string& webview, PageChannel channel) {
+  std::lock_guard lock(m_channel_mutex);
+  m_channels.insert_or_assign(webview, std::make_shared<const PageChannel>(std::move(channel)));
+}
+
+void ScriptBridge::detach_page(const std::string& webview) {
+  {
+    std::lock_guard lock(m_channel_mutex);
+    m_channels.erase(webview);
+  }
+  m_subscriptions.clear(webview);
+}
+
+void ScriptBridge::page_replaced(const std::string& webview) { m_subscriptions.clear(webview); }
+
+std::string ScriptBridge::page_api_script() const {
+  return bridge::page_api_script(m_core.definition().config.with_global_script_object);
+}
+
+bool ScriptBridge::is_shell_module_command(std::string_view command_key) const {
+  return ShellModules::owns(command_key);
+}
+
+void ScriptBridge::run_shell_module_command(CommandCall call) { m_modules.run(std::move(call)); }
+
+void ScriptBridge::on_run_event(const RunEvent& event) {
+  const auto* window = std::get_if<run_event::WindowEvent>(&event);
+  if (window == nullptr) return;
+  switch (window->kind) {
+    case run_event::WindowEventKind::Resized:
+      publish(RESIZED_EVENT,
+              nlohmann::json{{"width", window->size.width}, {"height", window->size.height}}.dump(),
+              window->label);
+      break;
+    case run_event::WindowEventKind::Destroyed:
+      detach_page(window->label);
+      break;
+    default:
+      break;
+  }
+}
+
+void ScriptBridge::publish(std::string_view event, const std::string& payload_json,
+                           std::optional<std::string_view> target) {
+  std::vector<std::string> webviews;
+  if (target) {
+    if (m_subscriptions.listens(*target, event)) webviews.emplace_back(*target);
+  } else {
+    webviews = m_subscriptions.listeners_of(event);
+  }
+  if (webviews.empty()) return;
+
+  nlohmann::json payload = nlohmann::json::parse(payload_json, nullptr, false);
+  if (payload.is_discarded()) return;
+  const std::string script = relay_delivery_script(
+      to_page_json({{"event", std::string(event)}, {"payload", std::move(payload)}}));
+
+  if (m_core.runtime().is_ui_thread()) {
+    for (const auto& webview : webviews) deliver(webview, script);
+    return;
+  }
+  // The handle keeps the core, and with it this bridge, alive until the task has run.
+  m_core.runtime().post([this, app = m_core.handle(), webviews = std::move(webviews), script] {
+    for (const auto& webview : webviews) deliver(webview, script);
+  });
+}
+
+void ScriptBridge::deliver(const std::string& webview, const std::string& script) {
+  std::shared_ptr<const PageChannel> channel;
+  {
+    std::lock_guard lock(m_channel_mutex);
+    const auto found = m_channels.find(webview);
+    if (found == m_channels.end()) return;
+    channel = found->second;
+  }
+  (*channel)(script);
+}
+
+}  // namespace kelvorin::shell::bridge

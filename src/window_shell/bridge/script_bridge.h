@@ -1,0 +1,98 @@
+#pragma once
+
+// The native side of the script bridge, independent of the toolkit. A transport (the GTK
+// runtime's) hands it every call that a page's relay posts; it decodes the call, asks the
+// access authority, and passes an admitted call to the application's command routing; the
+// answer goes back through the transport on the UI thread. It also carries events of the
+// application's event bus to the pages that listen to them.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "window_shell/bridge/page_subscriptions.h"
+#include "window_shell/bridge/shell_modules.h"
+#include "window_shell/command_call.h"
+#include "window_shell/run_event.h"
+
+namespace kelvorin::shell::detail {
+class AppCore;
+}
+
+namespace kelvorin::shell::bridge {
+
+// A call as the transport receives it from a web view's relay.
+struct IncomingCall {
+  std::string window_label;
+  std::string webview_label;
+  // The main frame's URL as the web view reports it when the call arrives.
+  std::string shown_url;
+  // The URL that the calling document reports for itself, through the relay.
+  std::string document_url;
+  // The call's JSON text, as the page wrote it.
+  std::string text;
+};
+
+class ScriptBridge {
+ public:
+  // Sends the answer text to the calling page. Called once, on the UI thread.
+  using Reply = std::function<void(std::string answer_json)>;
+  // Runs a script in the relay's world of the web view's current page. UI thread.
+  using PageChannel = std::function<void(const std::string& script)>;
+
+  // Sets itself as `core`'s page-event sink. `core` owns the bridge.
+  explicit ScriptBridge(detail::AppCore& core);
+  ~ScriptBridge();
+  ScriptBridge(const ScriptBridge&) = delete;
+  ScriptBridge& operator=(const ScriptBridge&) = delete;
+
+  // --- for the transport, UI thread ---
+
+  // Answers every call exactly once: a malformed call, one from a page in transition and
+  // one that the access authority refuses at once, an admitted one when its command
+  // answers (which may be later, from any thread; the answer is carried to the UI thread).
+  void receive(IncomingCall call, Reply reply);
+  // Events for the web view `webview` go through `channel` from now on.
+  void attach_page(const std::string& webview, PageChannel channel);
+  // The web view has gone: no more events, and its listeners are forgotten.
+  void detach_page(const std::string& webview);
+  // The web view shows a new document: the listeners of the previous one are forgotten.
+  void page_replaced(const std::string& webview);
+
+  // The page API script for every page, as the application's configuration asks for it.
+  std::string page_api_script() const;
+
+  // --- for the application core ---
+
+  // Whether `command_key` belongs to one of the shell's own modules ("plugin:window|…",
+  // "plugin:event|…", …) rather than to a plug-in. Pure; any thread.
+  bool is_shell_module_command(std::string_view command_key) const;
+  // Runs an admitted call of a shell module. UI thread.
+  void run_shell_module_command(CommandCall call);
+  // Forwards what pages need of run events (a window's new size). UI thread.
+  void on_run_event(const RunEvent& event);
+  // Hands `event` to the listening pages: every web view with a listener for it, or only
+  // `target` when given. A payload that is not JSON reaches no page. Any thread; delivered
+  // on the UI thread.
+  void publish(std::string_view event, const std::string& payload_json,
+               std::optional<std::string_view> target = std::nullopt);
+
+  const PageSubscriptions& subscriptions() const { return m_subscriptions; }
+
+ private:
+  void deliver(const std::string& webview, const std::string& script);
+  Answer answer_for(nlohmann::json id, Reply reply);
+
+  detail::AppCore& m_core;
+  PageSubscriptions m_subscriptions;
+  ShellModules m_modules;
+  std::mutex m_channel_mutex;
+  std::map<std::string, std::shared_ptr<const PageChannel>, std::less<>> m_channels;
+};
+
+}  // namespace kelvorin::shell::bridge

@@ -1,0 +1,118 @@
+// Decoding the calls that pages send, and encoding the answers they get back.
+
+#include "window_shell/bridge/call_message.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kelvorin::shell::bridge {
+namespace {
+
+std::string nested(std::size_t depth) {
+  return R"({"id":1,"command":"c","args":)" + std::string(depth - 1, '[') +
+         std::string(depth - 1, ']') + "}";
+}
+
+std::string with_args_of_size(std::size_t bytes) {
+  // {"a":"xxx…"} takes 8 bytes besides the x's.
+  return R"({"id":7,"command":"c","args":{"a":")" + std::string(bytes - 8, 'x') + "\"}}";
+}
+
+struct Malformed {
+  std::string name;
+  std::string text;
+  nlohmann::json id;  // the id that the rejection carries
+  friend void PrintTo(const Malformed& c, std::ostream* out) { *out << c.name; }
+};
+
+class MalformedCalls : public ::testing::TestWithParam<Malformed> {};
+
+TEST_P(MalformedCalls, AreRejectedWithTheIdWhenItCanBeRead) {
+  const auto decoded = decode_call(GetParam().text);
+  ASSERT_FALSE(decoded) << "decoded " << decoded->command;
+  EXPECT_TRUE(decoded.error().reason.starts_with("malformed call: ")) << decoded.error().reason;
+  EXPECT_EQ(decoded.error().id, GetParam().id);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MalformedCalls,
+    ::testing::Values(
+        Malformed{"Empty", "", nullptr}, Malformed{"Null", "null", nullptr},
+        Malformed{"Array", R"([1,"c",{}])", nullptr}, Malformed{"Number", "1", nullptr},
+        Malformed{"String", R"("call")", nullptr},
+        Malformed{"Truncated", R"({"id":1,"command":"c")", nullptr},
+        Malformed{"TrailingGarbage", R"({"id":1,"command":"c"}x)", nullptr},
+        Malformed{"EmptyObject", "{}", nullptr}, Malformed{"NoId", R"({"command":"c"})", nullptr},
+        Malformed{"FractionalId", R"({"id":1.5,"command":"c"})", nullptr},
+        Malformed{"BooleanId", R"({"id":true,"command":"c"})", nullptr},
+        Malformed{"ObjectId", R"({"id":{},"command":"c"})", nullptr},
+        Malformed{"EmptyStringId", R"({"id":"","command":"c"})", nullptr},
+        Malformed{"LongStringId", R"({"id":")" + std::string(129, 'i') + R"(","command":"c"})",
+                  nullptr},
+        Malformed{"NoCommand", R"({"id":3})", 3},
+        Malformed{"NumericCommand", R"({"id":3,"command":5})", 3},
+        Malformed{"EmptyCommand", R"({"id":"a","command":""})", "a"},
+        Malformed{"LongCommand", R"({"id":3,"command":")" + std::string(257, 'c') + "\"}", 3},
+        Malformed{"StringArgs", R"({"id":3,"command":"c","args":"x"})", 3},
+        Malformed{"NumericArgs", R"({"id":3,"command":"c","args":4})", 3},
+        Malformed{"InvalidUtf8", "{\"id\":3,\"command\":\"c\xff\"}", nullptr},
+        Malformed{"LoneSurrogate", R"({"id":3,"command":"c","args":{"a":"\ud800"}})", nullptr},
+        Malformed{"TooDeep", nested(MAX_NESTING + 1), nullptr},
+        Malformed{"DeepUnbalanced", std::string(100000, '['), nullptr},
+        Malformed{"ArgsOverOneMiB", with_args_of_size(MAX_ARGS_BYTES + 1), 7},
+        Malformed{"MessageFarOverTheLimit", with_args_of_size(MAX_MESSAGE_BYTES + 1), nullptr}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(CallMessage, ReadsIdCommandAndArguments) {
+  const auto call = decode_call(R"({"id":12,"command":"plugin:window|minimize","args":{"a":[1]}})");
+  ASSERT_TRUE(call) << call.error().reason;
+  EXPECT_EQ(call->id, 12);
+  EXPECT_EQ(call->command, "plugin:window|minimize");
+  EXPECT_EQ(call->args, (nlohmann::json{{"a", {1}}}));
+}
+
+TEST(CallMessage, AcceptsStringAndNegativeIdsAndMissingOrNullArguments) {
+  for (const std::string text :
+       {R"({"id":"opener-1","command":"c"})", R"({"id":-4,"command":"c","args":null})",
+        R"({"id":0,"command":"c","args":[]})"}) {
+    const auto call = decode_call(text);
+    ASSERT_TRUE(call) << text << ": " << call.error().reason;
+    EXPECT_TRUE(call->args.is_null() || call->args.is_array()) << text;
+  }
+}
+
+TEST(CallMessage, CountsNestingOutsideStringsOnly) {
+  const std::string brackets(5000, '[');
+  const auto call =
+      decode_call(R"({"id":1,"command":"c","args":{"text":")" + brackets + R"(\"]]"}})");
+  ASSERT_TRUE(call) << call.error().reason;
+  EXPECT_EQ(call->args["text"].get<std::string>().size(), brackets.size() + 3);
+  EXPECT_TRUE(decode_call(nested(MAX_NESTING)));
+}
+
+TEST(CallMessage, TakesArgumentsOfExactlyOneMiB) {
+  const auto call = decode_call(with_args_of_size(MAX_ARGS_BYTES));
+  ASSERT_TRUE(call) << call.error().reason;
+  EXPECT_EQ(call->args.dump().size(), MAX_ARGS_BYTES);
+}
+
+TEST(CallMessage, AnswersCarryTheIdAndTheValueOrTheError) {
+  EXPECT_EQ(nlohmann::json::parse(encode_answer(5, nlohmann::json{{"a", true}})),
+            (nlohmann::json{{"id", 5}, {"ok", true}, {"value", {{"a", true}}}}));
+  EXPECT_EQ(nlohmann::json::parse(encode_answer("x", std::unexpected(std::string("no")))),
+            (nlohmann::json{{"id", "x"}, {"ok", false}, {"error", "no"}}));
+  EXPECT_EQ(nlohmann::json::parse(encode_answer(nullptr, nlohmann::json())),
+            (nlohmann::json{{"id", nullptr}, {"ok", true}, {"value", nullptr}}));
+}
+
+TEST(CallMessage, AnswersAreAsciiAndSurviveInvalidUtf8) {
+  const std::string answer =
+      encode_answer(1, std::unexpected(std::string("bad \xff byte, line\xe2\x80\xa8separator")));
+  for (const char c : answer) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
+  const auto read = nlohmann::json::parse(answer);
+  EXPECT_EQ(read["error"], "bad \xef\xbf\xbd byte, line\xe2\x80\xa8separator");
+}
+
+}  // namespace
+}  // namespace kelvorin::shell::bridge
