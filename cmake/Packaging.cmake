@@ -3,7 +3,8 @@ include(GNUInstallDirs)
 
 set(KELVORIN_APP_ID "example.kelvorin.desktop" CACHE STRING
     "Application identifier: names the desktop entry, the icons, the log folder and the bus name")
-set(KELVORIN_INSTALLED_PROGRAM "${CMAKE_INSTALL_FULL_BINDIR}/kelvorin-desktop")
+# The desktop entry names the program as found on PATH, so it is right for any prefix.
+set(KELVORIN_INSTALLED_PROGRAM kelvorin-desktop)
 
 configure_file(packaging/kelvorin-desktop.desktop.in
                ${CMAKE_CURRENT_BINARY_DIR}/packaging/${KELVORIN_APP_ID}.desktop @ONLY)

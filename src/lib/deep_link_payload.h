@@ -9,15 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "url/url.h"
 
 namespace kelvorin {
 
 // The array's strings, decoded, in order; nothing when the payload does not read.
 std::optional<std::vector<std::string>> read_link_texts(std::string_view payload);
 
-// The array's strings, each parsed as an absolute URL; nothing when the payload does not
-// read or any string is no absolute URL.
-std::optional<std::vector<url::Url>> read_absolute_urls(std::string_view payload);
 
 }  // namespace kelvorin

@@ -56,4 +56,14 @@ void append_log_line(const std::filesystem::path& directory, std::string_view me
   ::close(fd);
 }
 
+void deep_link_log(const shell::AppHandle& app, std::string_view message) {
+  try {
+    const auto directory = app.app_log_dir();
+    append_log_line(directory ? *directory : temporary_log_directory(), message,
+                    std::chrono::system_clock::now());
+  } catch (...) {
+    // Logging never fails its caller, not even for want of memory.
+  }
+}
+
 }  // namespace kelvorin

@@ -9,9 +9,16 @@
 #include <string>
 #include <string_view>
 
+#include "window_shell/app_handle.h"
+
 namespace kelvorin {
 
 inline constexpr std::string_view LOG_FILE_NAME = "deep-link.log";
+
+// Appends "[<ms since epoch>] <message>" to the log in the application's log directory,
+// or in the temporary directory when that cannot be determined. Insert URL and argument
+// texts through redacted(). Any thread; never fails, never throws.
+void deep_link_log(const shell::AppHandle& app, std::string_view message);
 
 // A URL or argument text as the log may show it: sign-in links carry authorisation codes
 // in their query, and the log file is readable by other local users, so everything from

@@ -8,9 +8,13 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 namespace kelvorin {
+
+// The cause named in the unrecoverable error of a user that cannot go on after the mark.
+inline constexpr std::string_view POISONED_LOCK = "poisoned lock: another task failed inside";
 
 template <class T>
 class PoisonableMutex {

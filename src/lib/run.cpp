@@ -1,11 +1,65 @@
 #include "lib/run.h"
 
-#include <cstdlib>
+#include <cstdio>
+#include <exception>
+#include <optional>
+
+#include "definition/build_app_definition.h"
+#include "definition/page_table.h"
+#include "lib/definition_thread.h"
+#include "lib/retry_command.h"
+#include "lib/run_event_handler.h"
+#include "lib/second_launch.h"
+#include "lib/setup.h"
+#include "lib/splash_triggers.h"
+#include "window_shell/builder.h"
+#include "window_shell/fatal_error.h"
+#include "window_shell/plugins/deep_link/deep_link_plugin.h"
+#include "window_shell/plugins/opener/opener_plugin.h"
+#include "window_shell/plugins/single_instance/single_instance_plugin.h"
 
 namespace kelvorin {
+namespace {
+
+void register_plugins(shell::Builder& builder, const std::vector<std::string>& args) {
+  builder.plugin(std::make_unique<shell::DeepLinkPlugin>(args))
+      .plugin(std::make_unique<shell::OpenerPlugin>(/*link_click_script=*/true))
+      .plugin(std::make_unique<shell::SingleInstancePlugin>(args, on_second_instance));
+}
+
+[[noreturn]] void assemble_and_run() {
+  const std::vector<std::string> args = process_arguments();
+  shell::Builder builder;
+  register_plugins(builder, args);
+  builder.command_dispatcher(dispatch_shell_command)
+      .setup([args](const shell::AppHandle& app) {
+        return setup_shell(app, SetupOptions{.process_args = args});
+      })
+      .on_page_load(on_splash_loaded);
+
+  // The page table is made here and moved into the thread, which moves the definition out.
+  definition::PageTable pages = definition::make_page_table();
+  std::optional<shell::AppDefinition> app_definition;
+  if (!run_on_definition_thread(
+          [&] { app_definition = definition::build_app_definition(std::move(pages)); })) {
+    std::fputs("the generated application definition failed while it was being created\n", stderr);
+    std::fflush(stderr);
+    std::_Exit(shell::FATAL_EXIT_STATUS);
+  }
+
+  auto app = builder.build(std::move(*app_definition));
+  if (!app) throw shell::FatalError("error while building Kelvorin desktop", app.error().message);
+  app->run(on_run_event);
+}
+
+}  // namespace
 
 void run() {
-  std::exit(0);
+  try {
+    assemble_and_run();
+  } catch (const std::exception& error) {
+    shell::exit_with_fatal_error(error.what());
+  }
 }
 
 }  // namespace kelvorin

@@ -47,6 +47,12 @@ void AppHandle::exit(int status) const {
   m_core->runtime().post([core = m_core, status] { core->request_exit(status); });
 }
 
+std::expected<void, Error> AppHandle::set_app_menu(Menu menu) const {
+  detail::AppCore& core = *m_core;
+  return core.call_on_ui<std::expected<void, Error>>(
+      [&core, &menu] { return core.runtime().set_app_menu(core, menu); });
+}
+
 void AppHandle::dispatch_to_ui(std::function<void()> task) const {
   m_core->runtime().post(std::move(task));
 }

@@ -16,6 +16,7 @@
 
 #include "window_shell/app_definition.h"
 #include "window_shell/error.h"
+#include "window_shell/menu.h"
 #include "window_shell/run_event.h"
 
 namespace kelvorin::shell {
@@ -78,6 +79,11 @@ class AppHandle {
 
   // Asks the event loop to end; the process then ends with `status`. Any thread.
   void exit(int status) const;
+
+  // Installs `menu` as the menu of the whole application, in place of the one installed
+  // before. Any thread: carried to the UI thread, and the caller waits. An error when the
+  // platform refuses the menu (nothing is installed then) or the loop has gone.
+  std::expected<void, Error> set_app_menu(Menu menu) const;
 
   // Runs `task` on the UI thread later (never inline, even on the UI thread). Any thread.
   // An exception out of `task` is an unrecoverable error of the UI thread.

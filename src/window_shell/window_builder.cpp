@@ -58,6 +58,11 @@ WindowBuilder& WindowBuilder::on_new_window(NewWindowHandler handler) {
   return *this;
 }
 
+WindowBuilder& WindowBuilder::on_permission(PermissionHandler handler) {
+  m_settings.on_permission = std::move(handler);
+  return *this;
+}
+
 WindowBuilder& WindowBuilder::title_bar_style(TitleBarStyle style) {
   m_settings.title_bar_style = style;
   return *this;

@@ -46,6 +46,29 @@ struct NewWindowAnswer {
 using NewWindowHandler =
     std::function<NewWindowAnswer(const url::Url& url, const NewWindowFeatures& features)>;
 
+// What a page asks the user to allow.
+enum class PermissionKind {
+  UserMedia,  // camera and microphone (getUserMedia); `audio` and `video` say which
+  Other,      // everything else: screen capture, notifications, location, clipboard, ...
+};
+
+struct PermissionRequest {
+  // The URL of the page in the requesting web view's main frame when the request came.
+  url::Url page_url;
+  PermissionKind kind = PermissionKind::Other;
+  bool audio = false;  // a microphone
+  bool video = false;  // a camera
+};
+
+// Asked for the user-media requests of the window's pages; true allows the request. Other
+// kinds are refused without asking. UI thread.
+using PermissionHandler = std::function<bool(const PermissionRequest& request)>;
+
+// The answer to `request`: only a user-media request for a microphone or camera that
+// `handler` allows is allowed; without a handler, everything is refused. Asks `handler`
+// for user-media requests only.
+bool answer_permission(const PermissionHandler& handler, const PermissionRequest& request);
+
 enum class TitleBarStyle { Visible, Transparent, Overlay };
 
 struct WindowSettings {
@@ -70,6 +93,7 @@ struct WindowSettings {
   bool file_drop_enabled = false;
   NavigationHandler on_navigation;  // empty: every navigation goes ahead
   NewWindowHandler on_new_window;   // empty: every request is denied
+  PermissionHandler on_permission;  // empty: every request is refused
 
   // macOS only: accepted and kept, no effect on this platform.
   TitleBarStyle title_bar_style = TitleBarStyle::Visible;

@@ -1,7 +1,5 @@
 #include "window_shell/bridge/script_bridge.h"
 
-#include <variant>
-
 #include "window_shell/access/access_authority.h"
 #include "window_shell/bridge/call_message.h"
 #include "window_shell/bridge/calling_page.h"
@@ -18,21 +16,7 @@ nlohmann::json scope_json(const Scope& scope) {
 // What a command learns of its admission: the matching entries in table order and, for a
 // module with one, the module's global scope (the opener reads its URL scope there).
 nlohmann::json admission_json(const Admission& admission) {
-  nlohmann::json entries = nlohmann::json::array();
-  for (const AccessEntry* entry : admission.entries) {
-    nlohmann::json windows = nlohmann::json::array();
-    for (const auto& pattern : entry->windows) windows.push_back(pattern.text());
-    nlohmann::json webviews = nlohmann::json::array();
-    for (const auto& pattern : entry->webviews) webviews.push_back(pattern.text());
-    nlohmann::json origin = std::holds_alternative<BuiltinPages>(entry->origin)
-                                ? nlohmann::json("builtin")
-                                : nlohmann::json(std::get<url::UrlPattern>(entry->origin).text());
-    entries.push_back({{"origin", std::move(origin)},
-                       {"windows", std::move(windows)},
-                       {"webviews", std::move(webviews)},
-                       {"scope_id", entry->scope_id ? nlohmann::json(*entry->scope_id) : nullptr}});
-  }
-  return {{"entries", std::move(entries)},
+  return {{"entries", admission.to_json()},
           {"global_scope",
            admission.global_scope ? scope_json(*admission.global_scope) : nlohmann::json()}};
 }
@@ -96,15 +80,20 @@ Answer ScriptBridge::answer_for(nlohmann::json id, Reply reply) {
   });
 }
 
-void ScriptBridge::attach_page(const std::string& webview, PageChannel channel) {
+ScriptBridge::ChannelId ScriptBridge::attach_page(const std::string& webview, PageChannel channel) {
   std::lock_guard lock(m_channel_mutex);
-  m_channels.insert_or_assign(webview, std::make_shared<const PageChannel>(std::move(channel)));
+  const ChannelId id = m_next_channel++;
+  m_channels.insert_or_assign(webview,
+                              Channel{id, std::make_shared<const PageChannel>(std::move(channel))});
+  return id;
 }
 
-void ScriptBridge::detach_page(const std::string& webview) {
+void ScriptBridge::detach_page(const std::string& webview, ChannelId id) {
   {
     std::lock_guard lock(m_channel_mutex);
-    m_channels.erase(webview);
+    const auto found = m_channels.find(webview);
+    if (found == m_channels.end() || found->second.id != id) return;
+    m_channels.erase(found);
   }
   m_subscriptions.clear(webview);
 }
@@ -130,9 +119,12 @@ void ScriptBridge::on_run_event(const RunEvent& event) {
               nlohmann::json{{"width", window->size.width}, {"height", window->size.height}}.dump(),
               window->label);
       break;
-    case run_event::WindowEventKind::Destroyed:
-      detach_page(window->label);
+    case run_event::WindowEventKind::Destroyed: {
+      std::lock_guard lock(m_channel_mutex);
+      m_channels.erase(window->label);
+      m_subscriptions.clear(window->label);
       break;
+    }
     default:
       break;
   }
@@ -169,7 +161,7 @@ void ScriptBridge::deliver(const std::string& webview, const std::string& script
     std::lock_guard lock(m_channel_mutex);
     const auto found = m_channels.find(webview);
     if (found == m_channels.end()) return;
-    channel = found->second;
+    channel = found->second.send;
   }
   (*channel)(script);
 }

@@ -6,6 +6,7 @@
 // answer goes back through the transport on the UI thread. It also carries events of the
 // application's event bus to the pages that listen to them.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -57,10 +58,14 @@ class ScriptBridge {
   // one that the access authority refuses at once, an admitted one when its command
   // answers (which may be later, from any thread; the answer is carried to the UI thread).
   void receive(IncomingCall call, Reply reply);
-  // Events for the web view `webview` go through `channel` from now on.
-  void attach_page(const std::string& webview, PageChannel channel);
-  // The web view has gone: no more events, and its listeners are forgotten.
-  void detach_page(const std::string& webview);
+  using ChannelId = std::uint64_t;
+  // Events for the web view `webview` go through `channel` from now on; the id names this
+  // attachment.
+  ChannelId attach_page(const std::string& webview, PageChannel channel);
+  // The web view has gone: no more events, and its listeners are forgotten. Only `id`'s
+  // attachment goes, so that a window that closes late never detaches a newer one of the
+  // same label.
+  void detach_page(const std::string& webview, ChannelId id);
   // The web view shows a new document: the listeners of the previous one are forgotten.
   void page_replaced(const std::string& webview);
 
@@ -91,8 +96,13 @@ class ScriptBridge {
   detail::AppCore& m_core;
   PageSubscriptions m_subscriptions;
   ShellModules m_modules;
+  struct Channel {
+    ChannelId id;
+    std::shared_ptr<const PageChannel> send;
+  };
   std::mutex m_channel_mutex;
-  std::map<std::string, std::shared_ptr<const PageChannel>, std::less<>> m_channels;
+  std::map<std::string, Channel, std::less<>> m_channels;
+  ChannelId m_next_channel = 1;
 };
 
 }  // namespace kelvorin::shell::bridge

@@ -15,6 +15,7 @@
 #include "window_shell/app_definition.h"
 #include "window_shell/app_handle.h"
 #include "window_shell/error.h"
+#include "window_shell/menu.h"
 #include "window_shell/run_event.h"
 #include "window_shell/window_settings.h"
 
@@ -60,6 +61,9 @@ class Runtime {
   // Makes a window for `request` and shows it. UI thread; the label is free.
   virtual std::expected<std::shared_ptr<WindowBackend>, Error> create_window(
       AppCore& core, const WindowRequest& request) = 0;
+
+  // Installs `menu` as the application's menu, replacing the one before. UI thread.
+  virtual std::expected<void, Error> set_app_menu(AppCore& core, const Menu& menu) = 0;
 
   // Runs the loop on the main thread: calls core.loop_ready() once the loop runs, then
   // runs until quit() and returns its status. Exceptions out of tasks and callbacks end

@@ -3,6 +3,7 @@
 #include "window_shell/builtin_files.h"
 #include "window_shell/builtin_origin.h"
 #include "window_shell/detail/app_core.h"
+#include "window_shell/gtk/default_handler.h"
 #include "window_shell/gtk/gtk_window_backend.h"
 #include "window_shell/gtk/ui_guard.h"
 #include "window_shell/log_dir.h"
@@ -116,6 +117,11 @@ std::expected<std::shared_ptr<detail::WindowBackend>, Error> GtkRuntime::create_
   return GtkWindowBackend::create(core, *this, request, nullptr);
 }
 
+std::expected<void, Error> GtkRuntime::set_app_menu(detail::AppCore& core, const Menu& menu) {
+  m_menu_bars.install(core, menu);
+  return {};
+}
+
 int GtkRuntime::run_loop(detail::AppCore& core) {
   // The setup step goes before tasks queued while the application was built.
   g_idle_add_full(
@@ -125,6 +131,7 @@ int GtkRuntime::run_loop(detail::AppCore& core) {
         return G_SOURCE_REMOVE;
       },
       &core, nullptr);
+  m_desktop_bus = start_desktop_app_bus(core);
   if (!m_quit_requested) g_main_loop_run(m_loop);
   return m_status;
 }
@@ -133,6 +140,10 @@ void GtkRuntime::quit(int status) {
   m_status = status;
   m_quit_requested = true;
   g_main_loop_quit(m_loop);
+}
+
+std::expected<void, Error> GtkRuntime::open_with_default_handler(const std::string& url) {
+  return launch_default_handler(url);
 }
 
 std::expected<std::filesystem::path, Error> GtkRuntime::app_log_dir(

@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "window_shell/detail/runtime.h"
+#include "window_shell/gtk/desktop_app_bus.h"
 #include "window_shell/gtk/gobject_ptr.h"
+#include "window_shell/gtk/gtk_menu.h"
 
 namespace kelvorin::shell::gtk {
 
@@ -24,12 +26,15 @@ class GtkRuntime final : public detail::Runtime {
   void post(std::function<void()> task) override;
   std::expected<std::shared_ptr<detail::WindowBackend>, Error> create_window(
       detail::AppCore& core, const detail::WindowRequest& request) override;
+  std::expected<void, Error> set_app_menu(detail::AppCore& core, const Menu& menu) override;
   int run_loop(detail::AppCore& core) override;
   void quit(int status) override;
+  std::expected<void, Error> open_with_default_handler(const std::string& url) override;
   std::expected<std::filesystem::path, Error> app_log_dir(
       std::string_view identifier) const override;
 
   WebKitWebContext* web_context() const { return m_context.get(); }
+  MenuBars& menu_bars() { return m_menu_bars; }
 
  private:
   static void on_builtin_request(WebKitURISchemeRequest* request, gpointer self);
@@ -39,8 +44,10 @@ class GtkRuntime final : public detail::Runtime {
   std::shared_ptr<const PageProvider> m_pages;
   GObjectPtr<WebKitWebContext> m_context;
   GMainLoop* m_loop = nullptr;
+  MenuBars m_menu_bars;
   bool m_quit_requested = false;
   int m_status = 0;
+  std::unique_ptr<DesktopAppBus> m_desktop_bus;
 };
 
 }  // namespace kelvorin::shell::gtk

@@ -3,8 +3,10 @@
 #include <atomic>
 #include <cstdio>
 
+#include "window_shell/gtk/gtk_permissions.h"
 #include "window_shell/gtk/gtk_runtime.h"
 #include "window_shell/gtk/ui_guard.h"
+#include "window_shell/gtk/window_move.h"
 
 namespace kelvorin::shell::gtk {
 
@@ -63,18 +65,24 @@ std::expected<std::shared_ptr<GtkWindowBackend>, Error> GtkWindowBackend::create
 void GtkWindowBackend::build(WebKitWebView* related) {
   const WindowSettings& settings = m_request.settings;
 
+  // Every view has a content manager of its own, a related one too: the bridge tells the
+  // calling web view by the manager whose handler the call reaches.
+  auto manager = adopt(webkit_user_content_manager_new());
+  m_bridge = std::make_unique<BridgeTransport>(m_core, manager.get(), settings.label);
+  for (const auto& script : m_request.page_scripts) add_user_script(manager.get(), script);
+  for (const auto& script : settings.initialization_scripts) {
+    add_user_script(manager.get(), script);
+  }
   if (related != nullptr) {
-    m_view = adopt_sink(WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(related)));
+    m_view = adopt_sink(WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
+        webkit_web_view_get_settings(related), "user-content-manager", manager.get(), nullptr)));
   } else {
-    auto manager = adopt(webkit_user_content_manager_new());
-    for (const auto& script : m_request.page_scripts) add_user_script(manager.get(), script);
-    for (const auto& script : settings.initialization_scripts) {
-      add_user_script(manager.get(), script);
-    }
     m_view = adopt_sink(
         WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_runtime.web_context(),
                                      "user-content-manager", manager.get(), nullptr)));
   }
+  m_bridge->connect(m_view.get());
 
   m_window = adopt_sink(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
   GtkWindow* window = m_window.get();
@@ -105,10 +113,12 @@ void GtkWindowBackend::build(WebKitWebView* related) {
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_end(GTK_BOX(box), GTK_WIDGET(m_view.get()), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window), box);
+  m_runtime.menu_bars().attach(window, GTK_BOX(box), m_view.get());
 
   g_signal_connect(m_view.get(), "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(m_view.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(m_view.get(), "create", G_CALLBACK(on_create), this);
+  g_signal_connect(m_view.get(), "permission-request", G_CALLBACK(on_permission_request), this);
   g_signal_connect(m_view.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated),
                    this);
   g_signal_connect(m_view.get(), "button-press-event", G_CALLBACK(on_button_press), this);
@@ -194,11 +204,12 @@ std::expected<void, Error> GtkWindowBackend::close() {
 
 std::expected<void, Error> GtkWindowBackend::start_dragging() {
   if (!m_destroyed && !m_last_press) return std::unexpected(Error("no button press to drag from"));
-  return when_alive([this] {
-    gtk_window_begin_move_drag(m_window.get(), static_cast<gint>(m_last_press->button),
-                               static_cast<gint>(m_last_press->x_root),
-                               static_cast<gint>(m_last_press->y_root), m_last_press->time);
+  auto started = when_alive([this] {
+    return begin_move_from_press(m_window.get(), {m_last_press->button, m_last_press->x_root,
+                                                  m_last_press->y_root, m_last_press->time});
   });
+  if (!started) return std::unexpected(started.error());
+  return *started;
 }
 
 std::expected<LogicalSize, Error> GtkWindowBackend::inner_size() {
@@ -290,8 +301,8 @@ GtkWidget* GtkWindowBackend::on_create(WebKitWebView*, WebKitNavigationAction* a
 }
 
 GtkWidget* GtkWindowBackend::open_new_window(const NewWindowAnswer& answer, const char* uri) {
-  detail::WindowRequest request{
-      answer.settings ? *answer.settings : WindowSettings{}, m_request.start_url, {}};
+  detail::WindowRequest request{answer.settings ? *answer.settings : WindowSettings{},
+                                m_request.start_url, m_core.plugin_page_scripts()};
   if (request.settings.label.empty())
     request.settings.label = next_popup_label(m_request.settings.label);
   if (auto url = url::Url::parse(uri != nullptr ? uri : "")) request.start_url = *url;
@@ -299,6 +310,15 @@ GtkWidget* GtkWindowBackend::open_new_window(const NewWindowAnswer& answer, cons
   if (!m_core.register_window(backend->m_request.settings.label, backend)) return nullptr;
   backend->build(m_view.get());
   return GTK_WIDGET(backend->m_view.get());
+}
+
+gboolean GtkWindowBackend::on_permission_request(WebKitWebView* view,
+                                                 WebKitPermissionRequest* request, gpointer self) {
+  guard_ui([&] {
+    answer_permission_request(
+        view, request, static_cast<GtkWindowBackend*>(self)->m_request.settings.on_permission);
+  });
+  return TRUE;
 }
 
 void GtkWindowBackend::on_ready_to_show(WebKitWebView*, gpointer self) {

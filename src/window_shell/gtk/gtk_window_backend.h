@@ -11,6 +11,7 @@
 
 #include "window_shell/detail/app_core.h"
 #include "window_shell/detail/runtime.h"
+#include "window_shell/gtk/bridge_transport.h"
 #include "window_shell/gtk/gobject_ptr.h"
 
 namespace kelvorin::shell::gtk {
@@ -66,6 +67,8 @@ class GtkWindowBackend final : public detail::WindowBackend,
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
   static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+  static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
+                                        gpointer self);
   static void on_ready_to_show(WebKitWebView* view, gpointer self);
   static void on_web_process_terminated(WebKitWebView* view,
                                         WebKitWebProcessTerminationReason reason, gpointer self);
@@ -84,6 +87,8 @@ class GtkWindowBackend final : public detail::WindowBackend,
   detail::WindowRequest m_request;
   GObjectPtr<GtkWindow> m_window;
   GObjectPtr<WebKitWebView> m_view;
+  // After the view: it lets go of the view's signals before the view goes.
+  std::unique_ptr<BridgeTransport> m_bridge;
   bool m_destroyed = false;
 
   struct Press {

@@ -168,6 +168,16 @@ std::optional<TestApp::CommandAnswer> TestApp::call_command(std::string_view lab
   return slot->answer;
 }
 
+bool TestApp::permission_requested(std::string_view label, const PermissionRequest& request) {
+  return answer_permission(open_window(*m_runtime, label).settings().on_permission, request);
+}
+
+std::optional<Menu> TestApp::app_menu() const { return m_runtime->app_menu(); }
+
+void TestApp::refuse_app_menu(Error error) { m_runtime->set_menu_refusal(std::move(error)); }
+
+void TestApp::accept_app_menu() { m_runtime->set_menu_refusal(std::nullopt); }
+
 void TestApp::set_log_dir(std::expected<std::filesystem::path, Error> dir) {
   m_runtime->set_log_dir(std::move(dir));
 }

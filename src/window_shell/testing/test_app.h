@@ -27,6 +27,7 @@
 #include "window_shell/app.h"
 #include "window_shell/app_definition.h"
 #include "window_shell/builder.h"
+#include "window_shell/menu.h"
 #include "window_shell/run_event.h"
 #include "window_shell/web_view.h"
 #include "window_shell/window.h"
@@ -95,6 +96,18 @@ class TestApp {
   // is answered (from any thread) and returns the answer; nothing when 20 s pass first.
   std::optional<CommandAnswer> call_command(std::string_view label, std::string name,
                                             nlohmann::json args = nullptr);
+
+  // A page of `label` asks for a permission: the answer of its permission handler, which
+  // is asked for user-media requests only (see answer_permission).
+  bool permission_requested(std::string_view label, const PermissionRequest& request);
+
+  // The application menu installed last (AppHandle::set_app_menu), as it was given: the
+  // macOS-only items are kept. Nothing before the first installation.
+  std::optional<Menu> app_menu() const;
+  // Makes set_app_menu answer `error` and install nothing from now on; accept_app_menu()
+  // undoes it.
+  void refuse_app_menu(Error error);
+  void accept_app_menu();
 
   // What AppHandle::app_log_dir answers; by default a folder that does not exist yet
   // under the system's temporary directory, unique to this TestApp.

@@ -137,6 +137,13 @@ std::expected<std::shared_ptr<detail::WindowBackend>, Error> TestRuntime::create
   return window;
 }
 
+std::expected<void, Error> TestRuntime::set_app_menu(detail::AppCore&, const Menu& menu) {
+  std::lock_guard lock(m_mutex);
+  if (m_menu_refusal) return std::unexpected(*m_menu_refusal);
+  m_menu = menu;
+  return {};
+}
+
 int TestRuntime::run_loop(detail::AppCore& core) {
   core.loop_ready();
   while (true) {
@@ -187,6 +194,16 @@ void TestRuntime::set_log_dir(std::expected<std::filesystem::path, Error> dir) {
 std::optional<int> TestRuntime::exit_status() const {
   std::lock_guard lock(m_mutex);
   return m_exit_status;
+}
+
+std::optional<Menu> TestRuntime::app_menu() const {
+  std::lock_guard lock(m_mutex);
+  return m_menu;
+}
+
+void TestRuntime::set_menu_refusal(std::optional<Error> error) {
+  std::lock_guard lock(m_mutex);
+  m_menu_refusal = std::move(error);
 }
 
 }  // namespace kelvorin::shell::testing

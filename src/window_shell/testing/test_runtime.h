@@ -72,6 +72,7 @@ class TestRuntime final : public detail::Runtime {
   void post(std::function<void()> task) override;
   std::expected<std::shared_ptr<detail::WindowBackend>, Error> create_window(
       detail::AppCore& core, const detail::WindowRequest& request) override;
+  std::expected<void, Error> set_app_menu(detail::AppCore& core, const Menu& menu) override;
   int run_loop(detail::AppCore& core) override;
   void quit(int status) override;
   std::expected<std::filesystem::path, Error> app_log_dir(
@@ -83,6 +84,9 @@ class TestRuntime final : public detail::Runtime {
   TestWindow* window(std::string_view label);
   void set_log_dir(std::expected<std::filesystem::path, Error> dir);
   std::optional<int> exit_status() const;
+  std::optional<Menu> app_menu() const;
+  // Nothing: menus are installed; an error: they are refused with it.
+  void set_menu_refusal(std::optional<Error> error);
 
  private:
   const std::thread::id m_ui_thread;
@@ -93,6 +97,8 @@ class TestRuntime final : public detail::Runtime {
   std::optional<int> m_exit_status;
   mutable std::optional<std::expected<std::filesystem::path, Error>> m_log_dir;
   std::map<std::string, std::weak_ptr<TestWindow>, std::less<>> m_windows;
+  std::optional<Menu> m_menu;
+  std::optional<Error> m_menu_refusal;
 };
 
 }  // namespace kelvorin::shell::testing

@@ -345,8 +345,7 @@ TEST_F(ScriptBridgeTest, TheCommandLearnsWhichEntriesAdmittedIt) {
   ASSERT_TRUE(m_later);
   EXPECT_EQ(m_later_admitted, (json{{"entries", json::array({{{"origin", "http://127.0.0.1:*"},
                                                               {"windows", {"main"}},
-                                                              {"webviews", json::array()},
-                                                              {"scope_id", nullptr}}})},
+                                                              {"webviews", json::array()}}})},
                                     {"global_scope", nullptr}}));
   m_later->resolve(nullptr);
 }

@@ -33,6 +33,7 @@ TEST(ClientAppUrl, ValueOrDefault) {
 }
 
 TEST(ClientAppUrl, ReadsTheEnvironmentAfreshEachTime) {
+  const std::string before = client_app_url();
   ASSERT_EQ(setenv(CLIENT_APP_URL_VARIABLE, "http://127.0.0.1:9/a", 1), 0);
   EXPECT_EQ(client_app_url(), "http://127.0.0.1:9/a");
   ASSERT_EQ(setenv(CLIENT_APP_URL_VARIABLE, "  ", 1), 0);
@@ -41,6 +42,7 @@ TEST(ClientAppUrl, ReadsTheEnvironmentAfreshEachTime) {
   EXPECT_EQ(client_app_url(), "http://[::1]:9");
   ASSERT_EQ(unsetenv(CLIENT_APP_URL_VARIABLE), 0);
   EXPECT_EQ(client_app_url(), DEFAULT_CLIENT_APP_URL);
+  ASSERT_EQ(setenv(CLIENT_APP_URL_VARIABLE, before.c_str(), 1), 0);
 }
 
 }  // namespace

@@ -32,32 +32,10 @@ TEST(DeepLinkPayload, ReadsArraysOfStringsOnly) {
       {R"(["a"] // c)", std::nullopt},
       {"[\"\xff\"]", std::nullopt},
       {"[\"a\"", std::nullopt},
+      {"\xEF\xBB\xBF[\"a\"]", std::nullopt},
+      {std::string("[\"a\"]\0 junk", 11), std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(read_link_texts(c.payload), c.texts) << c.payload;
-}
-
-TEST(DeepLinkPayload, AbsoluteUrlsAreSerialisedAndOneBadStringFailsAll) {
-  struct Case {
-    std::string payload;
-    std::optional<Texts> urls;
-  } cases[] = {
-      {"[]", Texts{}},
-      {R"([" KELVORIN://auth?x=1 "])", Texts{"kelvorin://auth?x=1"}},
-      {R"(["https://H.test/a b#f"])", Texts{"https://h.test/a%20b#f"}},
-      {R"(["kelvorin://auth?x=1", ""])", std::nullopt},
-      {R"(["kelvorin://auth?x=1", "/auth/callback"])", std::nullopt},
-      {R"(["open kelvorin://auth"])", std::nullopt},
-      {R"(["kelvorin://auth", 2])", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    const auto urls = read_absolute_urls(c.payload);
-    std::optional<Texts> hrefs;
-    if (urls) {
-      hrefs.emplace();
-      for (const auto& u : *urls) hrefs->emplace_back(u.href());
-    }
-    EXPECT_EQ(hrefs, c.urls) << c.payload;
-  }
 }
 
 }  // namespace

@@ -28,33 +28,21 @@
 #include <string>
 #include <vector>
 
+#include "driver_output.h"
 #include "window_shell/plugins/single_instance/launch_message.h"
 #include "window_shell/plugins/single_instance/single_instance.h"
 #include "window_shell/plugins/single_instance/socket_io.h"
 #include "window_shell/plugins/single_instance/unique_fd.h"
 
 namespace shell = kelvorin::shell;
+using kelvorin::shell::testing::hex_word;
+using kelvorin::shell::testing::print_line;
 
 namespace {
-
-void print_line(std::string line) {
-  line += '\n';
-  [[maybe_unused]] auto written = ::write(STDOUT_FILENO, line.data(), line.size());
-}
 
 [[noreturn]] void fail(const std::string& text) {
   std::fprintf(stderr, "error: %s\n", text.c_str());
   std::exit(2);
-}
-
-std::string hex_word(std::string_view bytes) {
-  static constexpr char DIGITS[] = "0123456789abcdef";
-  std::string word = "x";
-  for (unsigned char byte : bytes) {
-    word += DIGITS[byte >> 4];
-    word += DIGITS[byte & 0xF];
-  }
-  return word;
 }
 
 // Drops root for the identity of another user, as a foreign peer would run.

@@ -14,18 +14,9 @@
 #include <sstream>
 #include <thread>
 
+#include "driver_output.h"
+
 namespace kelvorin::shell::testing {
-namespace {
-
-std::string decode_hex_word(std::string_view word) {
-  std::string bytes;
-  for (std::size_t i = 1; i + 1 < word.size(); i += 2) {
-    bytes += static_cast<char>(std::stoi(std::string(word.substr(i, 2)), nullptr, 16));
-  }
-  return bytes;
-}
-
-}  // namespace
 
 bool wait_until(const std::function<bool()>& condition) {
   auto deadline = std::chrono::steady_clock::now() + GENEROUS;

@@ -1,0 +1,66 @@
+#include "lib/main_window.h"
+
+#include "lib/client_app_url.h"
+#include "lib/navigation_handlers.h"
+#include "lib/navigation_policy.h"
+#include "window_shell/color.h"
+#include "window_shell/fatal_error.h"
+
+namespace kelvorin {
+
+std::string initialization_script(std::string_view os, std::string_view distribution,
+                                  std::string_view version) {
+  std::string script = "window.__KELVORIN_NATIVE__ = { platform: \"";
+  script += NATIVE_PLATFORM;
+  script += "\", os: \"";
+  script += os;
+  script += "\", distribution: \"";
+  script += distribution;
+  script += "\", version: \"";
+  script += version;
+  script += "\" };\nif (document.documentElement) {\n";
+  script += "  document.documentElement.dataset.nativeDesktop = \"";
+  script += os;
+  script += "\";\n}";
+  return script;
+}
+
+shell::WindowSettings main_window_settings(const shell::AppHandle& app) {
+  const auto surface = shell::parse_color(SURFACE_PAGE_HEX);
+  if (!surface) throw shell::FatalError("SURFACE_PAGE_HEX must be a valid color");
+  const std::string expected_host = app_host(client_app_url());
+
+  shell::WindowSettings settings;
+  settings.label = MAIN_WINDOW_LABEL;
+  settings.start_page = START_PAGE;
+  settings.initialization_scripts = {
+      initialization_script(NATIVE_OS, NATIVE_DISTRIBUTION, NATIVE_VERSION)};
+  settings.file_drop_enabled = false;
+  settings.on_navigation = [app, expected_host](const url::Url& url) {
+    return filter_main_navigation(app, url, expected_host);
+  };
+  settings.on_new_window = [app, expected_host](const url::Url& url,
+                                                const shell::NewWindowFeatures& features) {
+    return redirect_new_window(app, url, features, expected_host);
+  };
+  // The web application may use the camera and the microphone; nothing else may.
+  settings.on_permission = [expected_host](const shell::PermissionRequest& request) {
+    return is_user_media_allowed(request.page_url, expected_host);
+  };
+  settings.title = WINDOW_TITLE;
+  settings.inner_size = {1280, 800};
+  settings.min_inner_size = shell::LogicalSize{800, 600};
+  settings.centered = true;
+  settings.background_color = *surface;
+  settings.title_bar_style = shell::TitleBarStyle::Overlay;
+  settings.hidden_title = true;
+  settings.traffic_light_position = shell::LogicalPosition{14, 20};
+  settings.focused = true;
+  return settings;
+}
+
+std::expected<shell::Window, shell::Error> build_main_window(const shell::AppHandle& app) {
+  return shell::build_window(app, main_window_settings(app));
+}
+
+}  // namespace kelvorin

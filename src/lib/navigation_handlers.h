@@ -1,0 +1,35 @@
+#pragma once
+
+// The navigation and new-window handlers of window "main", and what becomes of a link
+// that the policy refuses. The window shell calls the handlers on the UI thread and waits
+// for their answers; they keep nothing between calls and write no log line.
+
+#include <string_view>
+
+#include "url/url.h"
+#include "window_shell/app_handle.h"
+#include "window_shell/window_settings.h"
+
+namespace kelvorin {
+
+// The policy's answer for `url`; a refused URL first goes to handle_blocked_navigation.
+bool filter_main_navigation(const shell::AppHandle& app, const url::Url& url,
+                            std::string_view app_host);
+
+// Never opens a window: an allowed URL loads in window "main" (when it exists), a refused
+// one goes to handle_blocked_navigation. Always answers deny.
+shell::NewWindowAnswer redirect_new_window(const shell::AppHandle& app, const url::Url& url,
+                                           const shell::NewWindowFeatures& features,
+                                           std::string_view app_host);
+
+// Whether a refused `url` is for the user's default handler: http and https links to a
+// host outside the host family and the local asset host, and mailto and tel links.
+bool goes_to_default_handler(const url::Url& url, std::string_view app_host);
+
+// Hands http and https links to hosts outside the host family and the local asset host,
+// and mailto and tel links, to the user's default handler; drops everything else. The
+// opener's outcome is ignored.
+void handle_blocked_navigation(const shell::AppHandle& app, const url::Url& url,
+                               std::string_view app_host);
+
+}  // namespace kelvorin

@@ -1,0 +1,34 @@
+#pragma once
+
+// Where reachability probes run: one serial worker thread per application, registered as
+// state by the setup step, so that no probe holds the UI thread and probes still run one
+// after another in the order they were asked for.
+
+#include <functional>
+#include <string_view>
+
+#include "lib/serial_worker.h"
+#include "window_shell/app_handle.h"
+
+namespace kelvorin {
+
+using ReachabilityProbe = std::function<bool(std::string_view url)>;
+
+struct ProbeWorker {
+  // `probe` answers whether a URL's server accepts a TCP connection; is_app_reachable by
+  // default. Tests register their own before the setup step, which then keeps it.
+  explicit ProbeWorker(ReachabilityProbe probe = {});
+
+  const ReachabilityProbe is_reachable;
+  SerialWorker worker;
+};
+
+// The registered probe's answer for `url`, or is_app_reachable's when none is registered.
+// Blocks for the whole probe: never call it on the UI thread. Any other thread.
+bool probe_reachable(const shell::AppHandle& app, std::string_view url);
+
+// Runs `task` on the probe worker, after every task posted before it; on the calling
+// thread at once when no worker is registered. Any thread.
+void run_on_probe_worker(const shell::AppHandle& app, std::function<void()> task);
+
+}  // namespace kelvorin

@@ -1,0 +1,55 @@
+#include "lib/remote_navigation.h"
+
+#include <optional>
+
+#include "lib/client_app_url.h"
+#include "lib/diagnostic_log.h"
+#include "lib/main_window.h"
+#include "lib/probe_worker.h"
+#include "lib/shared_states.h"
+#include "lib/window_navigation.h"
+
+namespace kelvorin {
+namespace {
+
+constexpr std::string_view OFFLINE_PAGE = "offline.html";
+
+std::optional<std::string> withdraw_pending(const shell::AppHandle& app) {
+  const auto pending = app.try_state<PendingAuthNavigation>();
+  if (!pending) return std::nullopt;
+  auto slot = pending->slot.lock();
+  if (slot.poisoned()) return std::nullopt;
+  return std::exchange(*slot, std::nullopt);
+}
+
+}  // namespace
+
+std::string resolve_remote_target(const shell::AppHandle& app) {
+  auto pending = withdraw_pending(app);
+  const auto stored = app.try_state<ClientAppUrl>();
+  std::string base = stored ? stored->value : client_app_url();
+  return pending ? std::move(*pending) : base;
+}
+
+void begin_remote_navigation(const shell::AppHandle& app) {
+  const auto started = app.try_state<RemoteNavigationStarted>();
+  if (!started) return;
+  bool expected = false;
+  if (!started->started.compare_exchange_strong(expected, true)) return;
+
+  const auto window = app.get_window(MAIN_WINDOW_LABEL);
+  if (!window) return;
+  const std::string target = resolve_remote_target(app);
+  (void)window->set_focus();
+
+  if (probe_reachable(app, target)) {
+    deep_link_log(app, "attempt_remote_navigation: navigating -> " + redacted(target));
+    navigate_window(*window, target);
+  } else {
+    deep_link_log(app, "attempt_remote_navigation: offline, showing bundled screen (intended " +
+                           redacted(target) + ")");
+    (void)window->eval(location_script("replace", OFFLINE_PAGE));
+  }
+}
+
+}  // namespace kelvorin

@@ -1,0 +1,25 @@
+#pragma once
+
+// Taking window "main" from the splash page to the web application, once per process, or
+// to the built-in offline page when the application's server cannot be reached.
+
+#include <string>
+
+#include "window_shell/app_handle.h"
+
+namespace kelvorin {
+
+// The sign-in target waiting in PendingAuthNavigation (withdrawn, leaving the slot empty),
+// else the base URL: ClientAppUrl, or client_app_url() when that is not registered. A
+// poisoned slot counts as empty and keeps its content. Any thread; never fails.
+std::string resolve_remote_target(const shell::AppHandle& app);
+
+// Proceeds only for the caller whose compare-and-exchange turns RemoteNavigationStarted
+// from false to true. Then: window "main" (none: stop, the flag stays), the target, focus,
+// the probe; reachable: "attempt_remote_navigation: navigating -> {}" and navigate_window;
+// unreachable: "attempt_remote_navigation: offline, showing bundled screen (intended {})"
+// and window.location.replace('offline.html'). Blocks for the probe: runs on the probe
+// worker or the splash fallback thread, never on the UI thread.
+void begin_remote_navigation(const shell::AppHandle& app);
+
+}  // namespace kelvorin

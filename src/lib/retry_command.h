@@ -1,0 +1,24 @@
+#pragma once
+
+// The shell's one page command, retry_connect, and the command dispatcher that runs it.
+
+#include "window_shell/app_handle.h"
+#include "window_shell/command_call.h"
+
+namespace kelvorin {
+
+inline constexpr std::string_view RETRY_CONNECT_COMMAND = "retry_connect";
+
+// Takes the target as begin_remote_navigation does (a waiting sign-in target is used up
+// whatever the answer), probes it, and when it answers and window "main" exists, sets
+// RemoteNavigationStarted, focuses the window, navigates it and answers true; false
+// otherwise. Writes no log line of its own. Blocks for the probe: the probe worker runs it.
+bool retry_connect(const shell::AppHandle& app);
+
+// The command dispatcher. Takes exactly "retry_connect" (byte for byte): runs
+// retry_connect with the calling web view's handle on the probe worker and answers JSON
+// true or false when it is done; page arguments are not read. Gives every other name
+// back. UI thread.
+bool dispatch_shell_command(shell::CommandCall call);
+
+}  // namespace kelvorin

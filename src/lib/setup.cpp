@@ -1,0 +1,54 @@
+#include "lib/setup.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "lib/client_app_url.h"
+#include "lib/deep_link_listeners.h"
+#include "lib/incoming_links.h"
+#include "lib/main_window.h"
+#include "lib/native_menu.h"
+#include "lib/probe_worker.h"
+#include "lib/shared_states.h"
+#include "window_shell/plugins/deep_link/deep_link_plugin.h"
+#include "lib/unicode_text.h"
+
+namespace kelvorin {
+
+std::expected<void, shell::Error> setup_shell(const shell::AppHandle& app,
+                                              const SetupOptions& options) {
+  const std::string base = client_app_url();
+  app.manage<PendingAuthNavigation>();
+  app.manage<RemoteNavigationStarted>();
+  app.manage<ClientAppUrl>(base);
+  app.manage<LastDeepLink>();
+  // Before the window exists, so that its first page load finds the worker.
+  app.manage<ProbeWorker>();
+
+  if (auto window = build_main_window(app); !window) return std::unexpected(window.error());
+  if (options.splash_fallback_delay) {
+    schedule_splash_stuck_fallback(app, *options.splash_fallback_delay);
+  }
+  if (auto menu = install_native_menu(app); !menu) return menu;
+  install_deep_link_listeners(app, base);
+
+  if (const auto links = shell::current_deep_links(app)) handle_incoming_urls(app, base, *links);
+  handle_incoming_urls(app, base, options.process_args);
+  return {};
+}
+
+std::vector<std::string> process_arguments() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> args;
+  std::size_t start = 0;
+  while (start < raw.size()) {
+    const std::size_t end = raw.find('\0', start);
+    const std::size_t stop = end == std::string::npos ? raw.size() : end;
+    args.push_back(to_valid_utf8(std::string_view(raw).substr(start, stop - start)));
+    start = stop + 1;
+  }
+  return args;
+}
+
+}  // namespace kelvorin

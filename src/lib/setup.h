@@ -1,0 +1,34 @@
+#pragma once
+
+// The setup step: registers the shared states, opens window "main" on the splash page,
+// starts the splash fallback, installs the menu and the deep-link listeners, and hands the
+// links that launched the program to the sign-in handling.
+
+#include <chrono>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/splash_triggers.h"
+#include "window_shell/app_handle.h"
+#include "window_shell/error.h"
+
+namespace kelvorin {
+
+struct SetupOptions {
+  // The process arguments, program path first, as UTF-8 text.
+  std::vector<std::string> process_args;
+  // Nothing: no fallback thread, for callers that drive the splash road themselves.
+  std::optional<std::chrono::milliseconds> splash_fallback_delay = SPLASH_FALLBACK_DELAY;
+};
+
+// Once, on the UI thread, when the event loop is ready. The error of build_main_window or
+// install_native_menu ends it (and start-up) unchanged.
+std::expected<void, shell::Error> setup_shell(const shell::AppHandle& app,
+                                              const SetupOptions& options);
+
+// The process's arguments as the kernel recorded them at exec, ill-formed UTF-8 replaced.
+std::vector<std::string> process_arguments();
+
+}  // namespace kelvorin

@@ -1,0 +1,52 @@
+#pragma once
+
+// The four states that the setup step registers and the other operations share. Each is
+// registered once and lives as long as the application; before the setup step a lookup
+// finds nothing, and every user copes with that. No operation holds both locks at once,
+// and no lock is held while a window is focused or navigated or while a probe runs.
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "lib/poisonable_mutex.h"
+
+namespace kelvorin {
+
+// A one-slot hand-over of a sign-in target: focus_and_navigate deposits and withdraws,
+// resolve_remote_target withdraws. Locked for one deposit or one withdrawal only.
+struct PendingAuthNavigation {
+  PoisonableMutex<std::optional<std::string>> slot;
+};
+
+// Whether the remote navigation has started; only ever goes from false to true.
+struct RemoteNavigationStarted {
+  std::atomic<bool> started{false};
+};
+
+// The base URL as the setup step read it. Read-only.
+struct ClientAppUrl {
+  explicit ClientAppUrl(std::string base) : value(std::move(base)) {}
+  const std::string value;
+};
+
+// The system's uptime clock, which does not advance while the computer sleeps.
+using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
+
+// The last sign-in target handled and when, for the ten-second duplicate filter.
+struct LastDeepLink {
+  struct Handled {
+    std::string target_url;
+    std::chrono::steady_clock::time_point handled_at;
+  };
+
+  explicit LastDeepLink(MonotonicClock clock = std::chrono::steady_clock::now)
+      : now(std::move(clock)) {}
+
+  PoisonableMutex<std::optional<Handled>> last;
+  const MonotonicClock now;
+};
+
+}  // namespace kelvorin

@@ -1,0 +1,48 @@
+#include "window_shell/plugins/single_instance/single_instance_plugin.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "window_shell/detail/app_core.h"
+
+namespace kelvorin::shell {
+
+SingleInstancePlugin::SingleInstancePlugin(std::vector<std::string> launch_args, Callback callback,
+                                           SingleInstanceOptions options)
+    : m_launch_args(std::move(launch_args)),
+      m_callback(std::make_shared<const Callback>(std::move(callback))),
+      m_options(std::move(options)) {}
+
+SingleInstancePlugin::~SingleInstancePlugin() = default;
+
+std::expected<void, Error> SingleInstancePlugin::start(const AppHandle& app) {
+  Launch launch = current_launch(0, nullptr);
+  launch.args = m_launch_args;
+  // The receiver holds the application weakly: the application owns this plug-in, so a
+  // strong handle would keep both alive for ever.
+  std::weak_ptr<detail::AppCore> weak_core = app.core().weak_from_this();
+  auto on_launch = [weak_core, callback = m_callback](Launch received) {
+    if (auto core = weak_core.lock()) {
+      (*callback)(AppHandle(std::move(core)), std::move(received.args), std::move(received.cwd));
+    }
+  };
+  auto acquired =
+      SingleInstance::acquire(app.config().identifier, launch, std::move(on_launch), m_options);
+  if (!acquired) {
+    std::fprintf(stderr,
+                 "single-instance: %s; this instance runs without receiving later launches\n",
+                 acquired.error().message.c_str());
+    return {};
+  }
+  if (std::holds_alternative<Forwarded>(*acquired)) {
+    // The running instance has this launch: nothing of this process may run on, neither
+    // a window nor the setup step nor anyone's exit handlers.
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+  m_instance = std::move(std::get<std::unique_ptr<SingleInstance>>(*acquired));
+  return {};
+}
+
+}  // namespace kelvorin::shell

@@ -1,0 +1,105 @@
+#include "lib/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include "lib/client_app_url.h"
+#include "lib/navigation_policy.h"
+#include "shell_fixture.h"
+
+namespace kelvorin {
+namespace {
+
+using namespace testing_support;
+
+TEST(MainWindow, InitialisationScriptIsExactlyFourLines) {
+  EXPECT_EQ(initialization_script("linux", "direct", "1.1.3"),
+            "window.__KELVORIN_NATIVE__ = { platform: \"desktop\", os: \"linux\", distribution: "
+            "\"direct\", version: \"1.1.3\" };\n"
+            "if (document.documentElement) {\n"
+            "  document.documentElement.dataset.nativeDesktop = \"linux\";\n"
+            "}");
+  EXPECT_EQ(NATIVE_OS, "linux");
+}
+
+TEST(MainWindow, SettingsOfWindowMain) {
+  ShellFixture f;
+  f.start();
+  const shell::WindowSettings* settings = f.app.window_settings("main");
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(settings->label, "main");
+  EXPECT_EQ(settings->start_page, "splash.html");
+  EXPECT_EQ(settings->title, "Kelvorin");
+  EXPECT_EQ(settings->inner_size, (shell::LogicalSize{1280, 800}));
+  EXPECT_EQ(settings->min_inner_size, (shell::LogicalSize{800, 600}));
+  EXPECT_TRUE(settings->centered);
+  EXPECT_TRUE(settings->focused);
+  EXPECT_EQ(settings->background_color, (shell::Color{0xfa, 0xfb, 0xfc, 0xff}));
+  EXPECT_EQ(settings->initialization_scripts,
+            std::vector<std::string>{initialization_script("linux", "direct", "1.1.3")});
+  EXPECT_FALSE(settings->file_drop_enabled);
+  EXPECT_TRUE(settings->on_navigation);
+  EXPECT_TRUE(settings->on_new_window);
+  EXPECT_EQ(settings->title_bar_style, shell::TitleBarStyle::Overlay);
+  EXPECT_TRUE(settings->hidden_title);
+  EXPECT_EQ(settings->traffic_light_position, (shell::LogicalPosition{14, 20}));
+  EXPECT_EQ(f.app.window_url("main"), "kelvorin-shell://localhost/splash.html");
+}
+
+TEST(MainWindow, HandlersJudgeAgainstTheBaseUrlsHost) {
+  ShellFixture f;
+  f.start();
+  // TEST_BASE is on 127.0.0.1: its loopback family, on any port.
+  EXPECT_TRUE(f.app.navigation_requested("main", "http://localhost:3000/app"));
+  EXPECT_TRUE(f.app.navigation_requested("main", "https://[::1]/"));
+  EXPECT_FALSE(f.app.navigation_requested("main", "https://app.kelvorin.example/"));
+}
+
+TEST(MainWindow, CameraAndMicrophoneOnlyForTheWebApplicationsHosts) {
+  ShellFixture f;
+  f.start();
+  const auto request = [](std::string_view page, shell::PermissionKind kind) {
+    return shell::PermissionRequest{.page_url = *url::Url::parse(page), .kind = kind,
+                                    .audio = true, .video = true};
+  };
+  using enum shell::PermissionKind;
+  struct Case {
+    std::string_view page;
+    shell::PermissionKind kind;
+    bool allowed;
+  } cases[] = {
+      {"http://127.0.0.1:9/call", UserMedia, true},
+      {"http://localhost:4000/", UserMedia, true},
+      {"https://elsewhere.test/", UserMedia, false},
+      {"kelvorin-shell://localhost/offline.html", UserMedia, false},
+      {"http://127.0.0.1:9/call", Other, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(f.app.permission_requested("main", request(c.page, c.kind)), c.allowed) << c.page;
+  }
+}
+
+TEST(AppHost, HostOfTheBaseUrlOrTheDefault) {
+  const std::string fallback = app_host(DEFAULT_CLIENT_APP_URL);
+  ASSERT_FALSE(fallback.empty());
+  struct Case {
+    std::string_view base;
+    std::string expected;
+  } cases[] = {
+      {"http://localhost:3000/app/", "localhost"},
+      {"http://[::1]:8080", "[::1]"},
+      {"http://[0:0:0:0:0:0:0:1]", "[::1]"},
+      {"HTTP://App.KELVORIN.test", "app.kelvorin.test"},
+      {" https://a.test\n", "a.test"},
+      {"http://0x7f.1", "127.0.0.1"},
+      {"https://b\u00fccher.test", "xn--bcher-kva.test"},
+      {"not a url", fallback},
+      {"/relative", fallback},
+      {"mailto:someone@a.test", fallback},
+      {"file:///srv/app", fallback},
+      {"", fallback},
+  };
+  for (const auto& c : cases) EXPECT_EQ(app_host(c.base), c.expected) << c.base;
+}
+
+}  // namespace
+}  // namespace kelvorin

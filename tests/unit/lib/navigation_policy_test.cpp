@@ -1,0 +1,171 @@
+#include "lib/navigation_policy.h"
+
+#include <gtest/gtest.h>
+
+#include "lib/navigation_handlers.h"
+#include "shell_fixture.h"
+
+namespace kelvorin {
+namespace {
+
+using namespace testing_support;
+using Operations = shell::testing::TestApp::Operations;
+
+url::Url parsed(std::string_view text) {
+  auto url = url::Url::parse(text);
+  if (!url) throw std::invalid_argument(std::string(text));
+  return *url;
+}
+
+TEST(IsKelvorinHost, HostFamily) {
+  struct Case {
+    std::string_view host;
+    std::string_view expected;
+    bool member;
+  } cases[] = {
+      {"app.test", "app.test", true},       {"a.app.test", "app.test", true},
+      {"x.y.z.app.test", "app.test", true}, {"evilapp.test", "app.test", false},
+      {"app.test.", "app.test", false},     {"app.test.evil", "app.test", false},
+      {"App.test", "app.test", false},      {".app.test", "app.test", true},
+      {"localhost", "app.test", false},     {"127.0.0.1", "app.test", false},
+      {"[::1]", "app.test", false},         {"127.0.0.1", "localhost", true},
+      {"[::1]", "localhost", true},         {"::1", "127.0.0.1", true},
+      {"localhost", "[::1]", true},         {"a.localhost", "localhost", true},
+      {"localhost.", "localhost", false},   {"127.0.0.2", "localhost", false},
+      {"127.0.0.1", "127.0.0.2", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_kelvorin_host(c.host, c.expected), c.member) << c.host << " in " << c.expected;
+  }
+}
+
+TEST(IsNavigationAllowed, Table) {
+  struct Case {
+    std::string_view url;
+    std::string_view app_host;
+    bool allowed;
+  } cases[] = {
+      // The built-in origin, whatever host and path.
+      {"kelvorin-shell://localhost/splash.html", "app.test", true},
+      {"kelvorin-shell://localhost/offline.html?x#y", "app.test", true},
+      {"kelvorin-shell://other/nothing-here", "app.test", true},
+      {"KELVORIN-SHELL://localhost/", "app.test", true},
+      // Pages made by pages.
+      {"blob:https://evil.test/0f3c", "app.test", true},
+      {"about:blank", "app.test", true},
+      {"about:blank?x#y", "app.test", true},
+      {"about:srcdoc", "app.test", true},
+      {"about:BLANK", "app.test", false},
+      {"about:blank/", "app.test", false},
+      {"about:config", "app.test", false},
+      // The host family over http and https on any port.
+      {"https://app.test/", "app.test", true},
+      {"http://app.test:8443/x", "app.test", true},
+      {"HTTPS://API.APP.TEST/", "app.test", true},
+      {"https://evilapp.test/", "app.test", false},
+      {"https://app.test.evil/", "app.test", false},
+      {"https://app.test./", "app.test", false},
+      {"https://localhost/", "app.test", false},
+      {"https://evil.test/offline.html", "app.test", false},
+      {"https://evil.test/splash.html", "app.test", false},
+      // Loopback expected host.
+      {"http://localhost:3000/", "localhost", true},
+      {"http://127.0.0.1/", "localhost", true},
+      {"http://0x7f.1/", "localhost", true},
+      {"http://[0::1]/", "localhost", true},
+      {"http://a.localhost/", "localhost", true},
+      {"http://127.0.0.2/", "localhost", false},
+      // The local asset host, whatever the expected host.
+      {"http://kelvorin-shell.localhost/x", "app.test", true},
+      {"https://a.kelvorin-shell.localhost/", "app.test", true},
+      {"https://xkelvorin-shell.localhost/", "app.test", false},
+      // Every other scheme.
+      {"mailto:a@app.test", "app.test", false},
+      {"tel:+4912345", "app.test", false},
+      {"data:text/html,hi", "app.test", false},
+      {"file:///etc/passwd", "app.test", false},
+      {"kelvorin://auth/callback", "app.test", false},
+      {"ws://app.test/", "app.test", false},
+      {"ftp://app.test/", "app.test", false},
+      {"javascript:alert(1)", "app.test", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_navigation_allowed_in_webview(parsed(c.url), c.app_host), c.allowed)
+        << c.url << " against " << c.app_host;
+  }
+}
+
+TEST(BlockedNavigation, WhatGoesToTheDefaultHandler) {
+  struct Case {
+    std::string_view url;
+    bool opened;
+  } cases[] = {
+      {"https://evil.test/page?q#f", true},
+      {"http://other.test:81/", true},
+      {"mailto:someone@app.test", true},
+      {"MAILTO:someone@app.test", true},
+      {"tel:+4912345", true},
+      {"https://app.test/", false},
+      {"https://sub.app.test/", false},
+      {"https://kelvorin-shell.localhost/", false},
+      {"ftp://evil.test/", false},
+      {"file:///etc/passwd", false},
+      {"data:text/html,x", false},
+      {"kelvorin://auth/callback?code=1", false},
+      {"javascript:alert(1)", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(goes_to_default_handler(parsed(c.url), "app.test"), c.opened) << c.url;
+  }
+}
+
+TEST(UserMedia, OnlyTheHostFamilyOverTheWeb) {
+  EXPECT_TRUE(is_user_media_allowed(parsed("https://app.test"), "app.test"));
+  EXPECT_TRUE(is_user_media_allowed(parsed("https://meet.app.test:8443"), "app.test"));
+  EXPECT_FALSE(is_user_media_allowed(parsed("https://evil.test"), "app.test"));
+  EXPECT_FALSE(is_user_media_allowed(parsed("kelvorin-shell://localhost"), "app.test"));
+  EXPECT_FALSE(is_user_media_allowed(parsed("file:///x"), "app.test"));
+}
+
+TEST(NewWindowHandler, AllowedTargetsLoadInMainAndNoWindowEverOpens) {
+  ShellFixture f;
+  f.start();
+  using Kind = shell::NewWindowAnswer::Kind;
+  EXPECT_EQ(f.app.new_window_requested("main", "http://localhost:9/next").kind, Kind::Deny);
+  EXPECT_EQ(f.app.new_window_requested("main", "about:blank").kind, Kind::Deny);
+  EXPECT_EQ(f.app.new_window_requested("main", "https://evil.test/").kind, Kind::Deny);
+  EXPECT_EQ(f.app.new_window_requested("main", "ftp://evil.test/").kind, Kind::Deny);
+  EXPECT_EQ(f.operations(),
+            (Operations{navigate_op("http://localhost:9/next"), navigate_op("about:blank")}));
+  EXPECT_EQ(f.log(), (std::vector<std::string>{"navigate_window: ok -> http://localhost:9/next",
+                                               "navigate_window: ok -> about:blank"}));
+  EXPECT_EQ(f.opened_urls(), (std::vector<std::string>{"https://evil.test/"}));
+}
+
+TEST(NewWindowHandler, WithoutWindowMainNothingHappens) {
+  ShellFixture f;
+  f.start();
+  const auto* settings = f.app.window_settings("main");
+  const auto handler = settings->on_new_window;
+  f.app.close_window("main");
+  EXPECT_EQ(handler(parsed("http://localhost:9/next"), {}).kind,
+            shell::NewWindowAnswer::Kind::Deny);
+  EXPECT_TRUE(f.operations().empty());
+  EXPECT_TRUE(f.log().empty());
+}
+
+TEST(NavigationHandler, RefusedLinksAreCancelledAndTheWindowKeepsItsPage) {
+  ShellFixture f;
+  f.start();
+  EXPECT_TRUE(f.app.navigation_requested("main", "kelvorin-shell://localhost/offline.html"));
+  EXPECT_FALSE(f.app.navigation_requested("main", "https://evil.test/"));
+  EXPECT_FALSE(f.app.navigation_requested("main", "mailto:a@b.test"));
+  EXPECT_FALSE(f.app.navigation_requested("main", "kelvorin://auth/callback"));
+  EXPECT_TRUE(f.operations().empty());
+  EXPECT_TRUE(f.log().empty());
+  // Web, mail and telephone links go to the desktop's handler; other schemes go nowhere.
+  EXPECT_EQ(f.opened_urls(), (std::vector<std::string>{"https://evil.test/", "mailto:a@b.test"}));
+}
+
+}  // namespace
+}  // namespace kelvorin

@@ -1,0 +1,156 @@
+#include "shell_fixture.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+
+#include "lib/client_app_url.h"
+#include "lib/retry_command.h"
+#include "lib/run_event_handler.h"
+#include "lib/splash_triggers.h"
+#include "window_shell/fatal_error.h"
+#include "window_shell/plugins/deep_link/deep_link_plugin.h"
+#include "window_shell/plugins/opener/opener_plugin.h"
+
+namespace kelvorin::testing_support {
+namespace {
+
+// Before main and before any thread: every test sees a loopback base URL.
+const bool environment_set = [] {
+  ::setenv(CLIENT_APP_URL_VARIABLE, std::string(TEST_BASE).c_str(), 1);
+  return true;
+}();
+
+shell::Builder assembled(const FixtureOptions& options,
+                         const std::shared_ptr<OpenedUrls>& opened) {
+  shell::Builder builder;
+  builder.plugin(std::make_unique<shell::DeepLinkPlugin>(options.process_args))
+      .plugin(std::make_unique<shell::OpenerPlugin>(
+          /*link_click_script=*/true,
+          [opened](const std::string& url) -> std::expected<void, shell::Error> {
+            std::lock_guard lock(opened->mutex);
+            opened->urls.push_back(url);
+            return {};
+          }))
+      .command_dispatcher(dispatch_shell_command)
+      .setup([options](const shell::AppHandle& app) {
+        return setup_shell(app,
+                           SetupOptions{.process_args = options.process_args,
+                                        .splash_fallback_delay = options.splash_fallback_delay});
+      })
+      .on_page_load(on_splash_loaded);
+  return builder;
+}
+
+}  // namespace
+
+bool FakeProbe::answer(std::string_view url) {
+  std::unique_lock lock(m_mutex);
+  m_probed.emplace_back(url);
+  m_threads.push_back(std::this_thread::get_id());
+  ++m_waiting;
+  // Bounded, so that a fault that waits for the gate on the UI thread fails instead of
+  // hanging the test run.
+  if (!m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_gate_open; })) {
+    ADD_FAILURE() << "a probe waited at the closed gate for 30 s";
+  }
+  --m_waiting;
+  return reachable.load();
+}
+
+std::vector<std::string> FakeProbe::probed() const {
+  std::lock_guard lock(m_mutex);
+  return m_probed;
+}
+
+bool FakeProbe::probed_on(std::thread::id thread) const {
+  std::lock_guard lock(m_mutex);
+  return std::ranges::find(m_threads, thread) != m_threads.end();
+}
+
+void FakeProbe::close_gate() {
+  std::lock_guard lock(m_mutex);
+  m_gate_open = false;
+}
+
+void FakeProbe::open_gate() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_gate_open = true;
+  }
+  m_changed.notify_all();
+}
+
+std::size_t FakeProbe::waiting() const {
+  std::lock_guard lock(m_mutex);
+  return m_waiting;
+}
+
+MonotonicClock FakeClock::function() {
+  return [now = m_now] {
+    return std::chrono::steady_clock::time_point(std::chrono::milliseconds(now->load()));
+  };
+}
+
+ShellFixture::ShellFixture(FixtureOptions options) : app(assembled(options, opened)) {
+  (void)environment_set;
+  app.set_log_dir(logs.path() / "state" / "dev.kelvorin.test");
+  // Registered first, so the setup step's own registrations keep these.
+  if (options.fake_probe) {
+    // The probe outlives the worker thread's last task: both hold the shared pointer.
+    app.handle().manage<ProbeWorker>(
+        [probe = probe](std::string_view url) { return probe->answer(url); });
+  }
+  if (options.fake_clock) app.handle().manage<LastDeepLink>(clock.function());
+}
+
+void ShellFixture::start() { app.start(on_run_event); }
+
+std::vector<std::string> ShellFixture::opened_urls() const {
+  std::lock_guard lock(opened->mutex);
+  return opened->urls;
+}
+
+std::vector<std::string> ShellFixture::log() const {
+  std::vector<std::string> messages;
+  for (const auto& line :
+       read_lines(logs.path() / "state" / "dev.kelvorin.test" / "deep-link.log")) {
+    const auto end = line.find("] ");
+    messages.push_back(end == std::string::npos ? "<bad line> " + line : line.substr(end + 2));
+  }
+  return messages;
+}
+
+void ShellFixture::run_until(const std::function<bool()>& done) {
+  ASSERT_TRUE(app.run_until(done, std::chrono::seconds(30))) << "condition not reached";
+}
+
+void ShellFixture::drain_probe_worker() {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  run_on_probe_worker(handle(), [done] { done->store(true); });
+  run_until([&] { return done->load(); });
+}
+
+shell::testing::TestApp::Operations ShellFixture::operations() const {
+  auto all = app.operations();
+  std::erase_if(all, [](const auto& op) { return op.at(0) == "build"; });
+  return all;
+}
+
+std::optional<std::string> fatal_error_of(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const shell::FatalError& error) {
+    return error.what();
+  }
+  return std::nullopt;
+}
+
+shell::testing::TestApp::Operation navigate_op(std::string_view url) {
+  return {"navigate", "main", std::string(url)};
+}
+
+shell::testing::TestApp::Operation focus_op() { return {"focus", "main"}; }
+
+}  // namespace kelvorin::testing_support

@@ -1,0 +1,178 @@
+#include "lib/sign_in_handover.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "lib/remote_navigation.h"
+#include "shell_fixture.h"
+#include "window_shell/fatal_error.h"
+
+namespace kelvorin {
+namespace {
+
+using namespace testing_support;
+using Operations = shell::testing::TestApp::Operations;
+using Lines = std::vector<std::string>;
+
+constexpr std::string_view TARGET = "http://127.0.0.1:9/auth/callback?code=1";
+
+bool started(const shell::AppHandle& app) {
+  return app.try_state<RemoteNavigationStarted>()->started.load();
+}
+
+std::optional<std::string> slot_of(const shell::AppHandle& app) {
+  return *app.try_state<PendingAuthNavigation>()->slot.lock();
+}
+
+TEST(FocusAndNavigate, TakesTheWindowStraightToTheTarget) {
+  ShellFixture f;
+  f.start();
+  focus_and_navigate(f.handle(), TARGET);
+  focus_and_navigate(f.handle(), TARGET);  // no duplicate filter here
+  EXPECT_EQ(f.operations(),
+            (Operations{focus_op(), navigate_op(TARGET), focus_op(), navigate_op(TARGET)}));
+  const std::string navigating =
+      "focus_and_navigate: navigating live webview -> http://127.0.0.1:9/auth/callback?[redacted]";
+  const std::string ok = "navigate_window: ok -> http://127.0.0.1:9/auth/callback?[redacted]";
+  EXPECT_EQ(f.log(), (Lines{navigating, ok, navigating, ok}));
+  EXPECT_TRUE(started(f.handle()));
+  EXPECT_EQ(slot_of(f.handle()), std::nullopt);
+  EXPECT_TRUE(f.probe->probed().empty());
+
+  // The splash road no longer starts.
+  f.app.page_load("main", "kelvorin-shell://localhost/splash.html", shell::PageLoadKind::Finished);
+  f.drain_probe_worker();
+  EXPECT_EQ(f.operations().size(), 4u);
+}
+
+TEST(FocusAndNavigate, BeforeTheSetupStepNothingHappens) {
+  ShellFixture f;
+  focus_and_navigate(f.handle(), TARGET);
+  EXPECT_TRUE(f.operations().empty());
+  EXPECT_TRUE(f.log().empty());
+}
+
+TEST(FocusAndNavigate, AnInvalidTargetIsLoggedThenRefusedByNavigateWindow) {
+  ShellFixture f;
+  f.start();
+  focus_and_navigate(f.handle(), "");
+  EXPECT_EQ(f.operations(), (Operations{focus_op()}));
+  EXPECT_EQ(f.log(), (Lines{"focus_and_navigate: navigating live webview -> ",
+                            "navigate_window: invalid url "}));
+}
+
+TEST(FocusAndNavigate, AFailedFocusIsIgnored) {
+  ShellFixture f;
+  f.start();
+  f.app.fail("focus", "main", shell::Error("no"));
+  focus_and_navigate(f.handle(), TARGET);
+  EXPECT_EQ(f.operations(), (Operations{focus_op(), navigate_op(TARGET)}));
+}
+
+TEST(FocusAndNavigate, APoisonedSlotIsFatalAtTheDeposit) {
+  ShellFixture f;
+  f.start();
+  poison(f.handle().try_state<PendingAuthNavigation>()->slot);
+  EXPECT_EQ(fatal_error_of([&] { focus_and_navigate(f.handle(), TARGET); }),
+            "pending auth navigation lock: poisoned lock: another task failed inside");
+  EXPECT_TRUE(f.operations().empty());
+}
+
+// A hand-over between the registration of the states and the window's build keeps its
+// target for the remote navigation that starts once the splash page has loaded.
+TEST(FocusAndNavigate, BeforeTheWindowExistsTheTargetWaitsForTheSplashRoad) {
+  ShellFixture f;
+  f.handle().manage<PendingAuthNavigation>();
+  f.handle().manage<RemoteNavigationStarted>();
+  focus_and_navigate(f.handle(), TARGET);
+  EXPECT_EQ(slot_of(f.handle()), TARGET);
+  EXPECT_FALSE(started(f.handle()));
+  EXPECT_TRUE(f.log().empty());
+
+  f.start();
+  f.app.page_load("main", "kelvorin-shell://localhost/splash.html", shell::PageLoadKind::Finished);
+  f.run_until([&] { return f.operations().size() == 2; });
+  EXPECT_EQ(f.operations(), (Operations{focus_op(), navigate_op(TARGET)}));
+  EXPECT_EQ(f.probe->probed(), Lines{std::string(TARGET)});
+}
+
+// Runs `work` on other threads while the test thread serves the UI queue.
+void run_beside_ui(ShellFixture& f, std::vector<std::function<void()>> work) {
+  std::atomic<std::size_t> done{0};
+  std::vector<std::thread> threads;
+  for (auto& job : work) {
+    threads.emplace_back([&, job = std::move(job)] {
+      job();
+      ++done;
+    });
+  }
+  f.run_until([&] { return done.load() == threads.size(); });
+  for (auto& t : threads) t.join();
+}
+
+TEST(FocusAndNavigateRace, ExactlyOneSideOwnsTheTarget) {
+  for (int iteration = 0; iteration < 300; ++iteration) {
+    ShellFixture f;
+    f.start();
+    std::string resolved;
+    run_beside_ui(f, {[&] { focus_and_navigate(f.handle(), TARGET); },
+                      [&] { resolved = resolve_remote_target(f.handle()); }});
+    const auto log = f.log();
+    const bool handed_over = std::ranges::count(log,
+                                                "focus_and_navigate: navigating live webview -> "
+                                                "http://127.0.0.1:9/auth/callback?[redacted]") == 1;
+    if (resolved == TARGET) {
+      ASSERT_FALSE(handed_over) << iteration;
+      ASSERT_EQ(f.operations(), (Operations{focus_op()})) << iteration;
+    } else {
+      ASSERT_EQ(resolved, TEST_BASE) << iteration;
+      ASSERT_TRUE(handed_over) << iteration;
+      ASSERT_EQ(f.operations(), (Operations{focus_op(), navigate_op(TARGET)})) << iteration;
+    }
+    ASSERT_EQ(slot_of(f.handle()), std::nullopt);
+    ASSERT_TRUE(started(f.handle()));
+  }
+}
+
+TEST(FocusAndNavigateRace, TwoHandOversNavigateEachTargetAtMostOnce) {
+  const std::string a = "http://127.0.0.1:9/auth/callback?a";
+  const std::string b = "http://127.0.0.1:9/auth/callback?b";
+  for (int iteration = 0; iteration < 300; ++iteration) {
+    ShellFixture f;
+    f.start();
+    run_beside_ui(f, {[&] { focus_and_navigate(f.handle(), a); },
+                      [&] { focus_and_navigate(f.handle(), b); }});
+    std::vector<std::string> navigated;
+    for (const auto& op : f.operations()) {
+      if (op.at(0) == "navigate") navigated.push_back(op.at(2));
+    }
+    ASSERT_GE(navigated.size(), 1u) << iteration;
+    ASSERT_LE(std::ranges::count(navigated, a), 1) << iteration;
+    ASSERT_LE(std::ranges::count(navigated, b), 1) << iteration;
+    const auto lines = std::ranges::count_if(
+        f.log(), [](const std::string& l) { return l.starts_with("focus_and_navigate: "); });
+    ASSERT_EQ(static_cast<std::size_t>(lines), navigated.size()) << iteration;
+    ASSERT_EQ(slot_of(f.handle()), std::nullopt);
+  }
+}
+
+TEST(FocusAndNavigateRace, AgainstTheSplashRoad) {
+  for (int iteration = 0; iteration < 300; ++iteration) {
+    ShellFixture f;
+    f.start();
+    run_beside_ui(f, {[&] { focus_and_navigate(f.handle(), TARGET); },
+                      [&] { begin_remote_navigation(f.handle()); }});
+    // Whoever goes first, the sign-in target is navigated to exactly once.
+    std::vector<std::string> navigated;
+    for (const auto& op : f.operations()) {
+      if (op.at(0) == "navigate") navigated.push_back(op.at(2));
+    }
+    ASSERT_EQ(std::ranges::count(navigated, std::string(TARGET)), 1) << iteration;
+    ASSERT_EQ(slot_of(f.handle()), std::nullopt);
+    ASSERT_TRUE(started(f.handle()));
+  }
+}
+
+}  // namespace
+}  // namespace kelvorin

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "lib/definition_thread.h"
+#include "lib/serial_worker.h"
+
+namespace kelvorin {
+namespace {
+
+TEST(DefinitionThread, RunsOnABigNamedStackAndIsJoined) {
+  std::size_t stack = 0;
+  char name[16] = {};
+  std::thread::id id;
+  EXPECT_TRUE(run_on_definition_thread([&] {
+    pthread_attr_t attributes;
+    pthread_getattr_np(pthread_self(), &attributes);
+    pthread_attr_getstacksize(&attributes, &stack);
+    pthread_attr_destroy(&attributes);
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    id = std::this_thread::get_id();
+  }));
+  EXPECT_GE(stack, DEFINITION_THREAD_STACK_SIZE);
+  EXPECT_NE(id, std::this_thread::get_id());
+  EXPECT_STREQ(name, "app-definition");
+  EXPECT_EQ(DEFINITION_THREAD_STACK_SIZE, 8u * 1024 * 1024);
+}
+
+TEST(DefinitionThread, AFailedJobPrintsItsTextAndReportsFalse) {
+  testing::internal::CaptureStderr();
+  const bool finished =
+      run_on_definition_thread([] { throw std::runtime_error("definition is broken"); });
+  EXPECT_FALSE(finished);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "definition is broken\n");
+}
+
+TEST(SerialWorker, RunsTasksOneAfterAnotherInOrder) {
+  SerialWorker worker;
+  std::mutex mutex;
+  std::vector<int> order;
+  std::atomic<int> running{0};
+  std::atomic<bool> overlapped{false};
+  std::atomic<int> done{0};
+  for (int i = 0; i < 100; ++i) {
+    worker.post([&, i] {
+      if (running.fetch_add(1) != 0) overlapped = true;
+      {
+        std::lock_guard lock(mutex);
+        order.push_back(i);
+      }
+      running.fetch_sub(1);
+      ++done;
+    });
+  }
+  while (done.load() < 100) std::this_thread::yield();
+  EXPECT_FALSE(overlapped.load());
+  std::vector<int> expected(100);
+  for (int i = 0; i < 100; ++i) expected[i] = i;
+  EXPECT_EQ(order, expected);
+}
+
+TEST(SerialWorker, DestructionDropsWaitingTasksWithoutWaitingForTheRunningOne) {
+  std::atomic<bool> release{false};
+  std::atomic<bool> started{false};
+  auto second_ran = std::make_shared<std::atomic<bool>>(false);
+  {
+    SerialWorker worker;
+    worker.post([&] {
+      started = true;
+      while (!release.load()) std::this_thread::yield();
+    });
+    worker.post([second_ran] { *second_ran = true; });
+    while (!started.load()) std::this_thread::yield();
+  }  // returns while the first task still runs
+  release = true;
+  EXPECT_FALSE(second_ran->load());
+}
+
+TEST(SerialWorkerDeathTest, AnExceptionOutOfATaskEndsTheProcessWith101) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        SerialWorker worker;
+        worker.post([] { throw std::runtime_error("probe worker broke"); });
+        std::this_thread::sleep_for(std::chrono::hours(1));
+      },
+      testing::ExitedWithCode(101), "probe worker broke");
+}
+
+}  // namespace
+}  // namespace kelvorin

@@ -1,0 +1,126 @@
+#include "window_shell/plugins/single_instance/single_instance_plugin.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "test_support.h"
+#include "window_shell/builder.h"
+#include "window_shell/testing/test_app.h"
+
+namespace kelvorin::shell {
+namespace {
+
+struct Received {
+  const detail::AppCore* core = nullptr;
+  bool on_ui_thread = true;
+  std::vector<std::string> args;
+  std::string cwd;
+};
+
+class SingleInstancePluginTest : public testing::RuntimeDirTest {
+ protected:
+  using Body = std::function<void(const std::vector<std::string>& args)>;
+
+  testing::TestApp make_app(std::string identifier = "dev.kelvorin.test", Body body = {}) {
+    Builder builder;
+    builder.plugin(std::make_unique<SingleInstancePlugin>(
+        std::vector<std::string>{"/usr/bin/kelvorin-desktop"},
+        [this, body](const AppHandle& app, std::vector<std::string> args, std::string cwd) {
+          if (body) body(args);
+          std::lock_guard lock(m_mutex);
+          m_received.push_back({&app.core(), app.is_ui_thread(), std::move(args), std::move(cwd)});
+        }));
+    auto definition = testing::test_definition();
+    definition.config.identifier = std::move(identifier);
+    return testing::TestApp(std::move(builder), std::move(definition));
+  }
+
+  // Hands a launch over as a later launch of the application would.
+  static ::testing::AssertionResult forward(const Launch& launch) {
+    auto acquired = SingleInstance::acquire("dev.kelvorin.test", launch, [](Launch) {});
+    if (!acquired) return ::testing::AssertionFailure() << acquired.error().message;
+    if (!std::holds_alternative<Forwarded>(*acquired)) {
+      return ::testing::AssertionFailure() << "no instance was running";
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  std::vector<Received> received() {
+    std::lock_guard lock(m_mutex);
+    return m_received;
+  }
+  bool wait_for_launches(std::size_t count) {
+    return testing::wait_until([&] { return received().size() >= count; });
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<Received> m_received;
+};
+
+TEST_F(SingleInstancePluginTest, ALaterLaunchReachesTheCallbackOffTheUiThread) {
+  auto app = make_app();
+  ASSERT_TRUE(app.handle().plugin<SingleInstancePlugin>()->listening());
+
+  ASSERT_TRUE(forward(
+      {{"/usr/bin/kelvorin-desktop", "kelvorin://auth/callback?code=1", ""}, "/some/where"}));
+  ASSERT_TRUE(wait_for_launches(1));
+  const auto launch = received().at(0);
+  EXPECT_EQ(launch.core, &app.handle().core());
+  EXPECT_FALSE(launch.on_ui_thread);
+  EXPECT_EQ(launch.args, (std::vector<std::string>{"/usr/bin/kelvorin-desktop",
+                                                   "kelvorin://auth/callback?code=1", ""}));
+  EXPECT_EQ(launch.cwd, "/some/where");
+}
+
+TEST_F(SingleInstancePluginTest, LaunchesArriveOneAtATimeInTheirOrder) {
+  std::atomic<int> active = 0;
+  std::atomic<int> most = 0;
+  auto app = make_app("dev.kelvorin.test", [&](const std::vector<std::string>&) {
+    most = std::max(most.load(), ++active);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    --active;
+  });
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(forward({{"/p", std::to_string(i)}, "/"}));
+  ASSERT_TRUE(wait_for_launches(5));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(received().at(i).args.at(1), std::to_string(i));
+  EXPECT_EQ(most.load(), 1);
+}
+
+TEST_F(SingleInstancePluginTest, WithoutAUsableSocketTheApplicationRunsOnItsOwn) {
+  for (const char* identifier : {"", "bad/identifier", ".hidden"}) {
+    ::testing::internal::CaptureStderr();
+    auto app = make_app(identifier);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(app.handle().plugin<SingleInstancePlugin>()->listening()) << identifier;
+    EXPECT_TRUE(err.starts_with("single-instance: ")) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  }
+}
+
+TEST_F(SingleInstancePluginTest, AnExceptionFromTheCallbackEndsOnlyTheReceiving) {
+  ::testing::internal::CaptureStderr();
+  auto app = make_app("dev.kelvorin.test", [](const std::vector<std::string>& args) {
+    if (args.at(1) == "throw") throw std::runtime_error("the callback gave up");
+  });
+  ASSERT_TRUE(forward({{"/p", "throw"}, "/"}));
+  const std::string socket = m_runtime_dir + "/dev.kelvorin.test.sock";
+  ASSERT_TRUE(testing::wait_until([&] { return ::access(socket.c_str(), F_OK) != 0; }));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("the callback gave up"), std::string::npos) << err;
+
+  // The application runs on; a later launch now runs on its own.
+  app.start();
+  auto later = SingleInstance::acquire("dev.kelvorin.test", {{"/p"}, "/"}, [](Launch) {});
+  ASSERT_TRUE(later.has_value());
+  EXPECT_TRUE(std::holds_alternative<std::unique_ptr<SingleInstance>>(*later));
+  EXPECT_TRUE(received().empty());
+}
+
+}  // namespace
+}  // namespace kelvorin::shell
