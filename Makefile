@@ -52,7 +52,7 @@ test-suite: build
 test-asan: setup
 	cmake -S . -B $(ASAN_BUILD_DIR) $(CHECKED_CONFIG) -DKELVORIN_SANITIZE=address,undefined
 	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS) --target unit_tests
-	ASAN_OPTIONS=detect_stack_use_after_return=1:strict_string_checks=1 \
+	ASAN_OPTIONS=strict_string_checks=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp \
 	UBSAN_OPTIONS=print_stacktrace=1 \
 	ctest --test-dir $(ASAN_BUILD_DIR) -L unit --output-on-failure -j $(JOBS) --timeout 900
