@@ -1,10 +1,11 @@
 # The two commands of the README: `make run` and `make test`. Both set up a fresh
 # Debian 12 machine first (packages, node modules), then build.
 #
-# `make test` runs the normal suite, then the same unit tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer (test-asan), the concurrency tests under ThreadSanitizer
-# (test-tsan), and every fuzz target for FUZZ_SECONDS each (test-fuzz). Each of those
-# also runs on its own; `make test-fuzz FUZZ_SECONDS=1800` is the longer fuzzing run.
+# `make test` runs the normal suite, then the unit and end-to-end tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer (test-asan), the concurrency tests
+# under ThreadSanitizer (test-tsan), and every fuzz target for FUZZ_SECONDS each
+# (test-fuzz). Each of those also runs on its own; `make test-fuzz FUZZ_SECONDS=1800` is
+# the longer fuzzing run.
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
@@ -51,11 +52,12 @@ test-suite: build
 
 test-asan: setup
 	cmake -S . -B $(ASAN_BUILD_DIR) $(CHECKED_CONFIG) -DKELVORIN_SANITIZE=address,undefined
-	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS) --target unit_tests
+	cmake --build $(ASAN_BUILD_DIR) -j $(JOBS) --target unit_tests e2e_tests
 	ASAN_OPTIONS=strict_string_checks=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp \
 	UBSAN_OPTIONS=print_stacktrace=1 \
-	ctest --test-dir $(ASAN_BUILD_DIR) -L unit --output-on-failure -j $(JOBS) --timeout 900
+	ctest --test-dir $(ASAN_BUILD_DIR) -L '^(unit|e2e)$$' --output-on-failure -j $(JOBS) \
+	  --timeout 900
 
 test-tsan: setup
 	cmake -S . -B $(TSAN_BUILD_DIR) $(CHECKED_CONFIG) -DKELVORIN_SANITIZE=thread
