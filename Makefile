@@ -56,14 +56,16 @@ test-asan: setup
 	ASAN_OPTIONS=strict_string_checks=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizers/lsan.supp \
 	UBSAN_OPTIONS=print_stacktrace=1 \
-	ctest --test-dir $(ASAN_BUILD_DIR) -L '^(unit|e2e)$$' --output-on-failure -j $(JOBS) \
+	tests/sanitizers/run-with-reports $(abspath $(ASAN_BUILD_DIR))/sanitizer-reports \
+	  ctest --test-dir $(ASAN_BUILD_DIR) -L '^(unit|e2e)$$' --output-on-failure -j $(JOBS) \
 	  --timeout 900
 
 test-tsan: setup
 	cmake -S . -B $(TSAN_BUILD_DIR) $(CHECKED_CONFIG) -DKELVORIN_SANITIZE=thread
 	cmake --build $(TSAN_BUILD_DIR) -j $(JOBS) --target concurrency_tests
 	TSAN_OPTIONS=second_deadlock_stack=1 \
-	$(NO_ASLR) ctest --test-dir $(TSAN_BUILD_DIR) -L concurrency --output-on-failure \
+	tests/sanitizers/run-with-reports $(abspath $(TSAN_BUILD_DIR))/sanitizer-reports \
+	  $(NO_ASLR) ctest --test-dir $(TSAN_BUILD_DIR) -L concurrency --output-on-failure \
 	  -j $(JOBS) --timeout 900
 
 test-fuzz: setup
