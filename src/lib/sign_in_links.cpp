@@ -58,6 +58,9 @@ std::optional<std::string> auth_callback_target(std::string_view base, std::stri
     callback_path = parsed->path();
   }
   if (!callback_path) return std::nullopt;
+  // Under the web application's scheme a backslash separates path segments, so dot
+  // segments that the link's own scheme kept whole would climb out of the callback path.
+  if (callback_path->find('\\') != std::string_view::npos) return std::nullopt;
 
   std::string target(base);
   target += *callback_path;

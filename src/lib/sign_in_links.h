@@ -20,7 +20,8 @@ std::optional<std::string> link_candidate(std::string_view text);
 // The web application's callback URL for a sign-in callback link: `base` without trailing
 // "/", then the callback path ("/auth/callback" for kelvorin://auth and
 // kelvorin://auth/callback, else the link's own path), then "?" and the link's query when
-// it has one. Nothing when `link` is no sign-in callback link.
+// it has one. Nothing when `link` is no sign-in callback link, or when its callback path
+// holds a "\".
 std::optional<std::string> auth_callback_target(std::string_view base, std::string_view link);
 
 }  // namespace kelvorin

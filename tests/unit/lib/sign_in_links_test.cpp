@@ -67,6 +67,11 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{"https://h/AUTH/callback", std::nullopt},
         TargetCase{"https://h/%61uth/callback", std::nullopt},
         TargetCase{"mailto:/auth/callback", "/auth/callback"},
+        // A backslash that the link's scheme keeps would separate segments under the web
+        // application's scheme, and the dot segments behind it would leave the callback.
+        TargetCase{"sc://h/auth/callback/..\\..\\settings?x=1", std::nullopt},
+        TargetCase{"kelvorin://x/..\\..\\../auth/callback", std::nullopt},
+        TargetCase{"kelvorin://x/a\\b/auth/callback", std::nullopt},
         // Fragments, user information, host and port of the link never reach the target.
         TargetCase{"https://u:p@h:1/auth/callback#f", "/auth/callback"},
         // The query as the parser serialises it.

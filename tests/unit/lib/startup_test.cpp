@@ -63,19 +63,20 @@ TEST(SerialWorker, RunsTasksOneAfterAnotherInOrder) {
 }
 
 TEST(SerialWorker, DestructionDropsWaitingTasksWithoutWaitingForTheRunningOne) {
-  std::atomic<bool> release{false};
-  std::atomic<bool> started{false};
+  // Shared with the tasks: the first one may still be reading them after the test returns.
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  auto started = std::make_shared<std::atomic<bool>>(false);
   auto second_ran = std::make_shared<std::atomic<bool>>(false);
   {
     SerialWorker worker;
-    worker.post([&] {
-      started = true;
-      while (!release.load()) std::this_thread::yield();
+    worker.post([release, started] {
+      *started = true;
+      while (!release->load()) std::this_thread::yield();
     });
     worker.post([second_ran] { *second_ran = true; });
-    while (!started.load()) std::this_thread::yield();
+    while (!started->load()) std::this_thread::yield();
   }  // returns while the first task still runs
-  release = true;
+  *release = true;
   EXPECT_FALSE(second_ran->load());
 }
 

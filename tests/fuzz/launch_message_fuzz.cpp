@@ -1,0 +1,80 @@
+// The single-instance message reader on any bytes, as a later launch (or any process of
+// the same user) could send them: it never reads out of bounds or reserves what the
+// message does not hold, what it accepts is valid UTF-8, and an accepted launch encodes
+// to a message that reads back to the same launch. When the bytes were valid UTF-8 to
+// begin with, that message is the very body that was read.
+//
+// The input is a whole message: the header, then the body.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz_support.h"
+#include "window_shell/plugins/single_instance/launch_message.h"
+#include "window_shell/plugins/single_instance/utf8_repair.h"
+
+namespace {
+
+using kelvorin::fuzz::check;
+using kelvorin::fuzz::printable;
+using namespace kelvorin::shell;
+
+bool is_valid_utf8(std::string_view text) { return repair_utf8(text) == text; }
+
+std::uint32_t read_u32(std::string_view& rest) {
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(rest[i]);
+  rest.remove_prefix(4);
+  return value;
+}
+
+// Whether every text of a body that decode_body accepted was valid UTF-8 as sent, read
+// here on its own rather than through the reader under test.
+bool texts_were_valid(std::string_view rest) {
+  const std::uint32_t count = read_u32(rest);
+  for (std::uint64_t i = 0; i <= count; ++i) {
+    const std::uint32_t length = read_u32(rest);
+    if (!is_valid_utf8(rest.substr(0, length))) return false;
+    rest.remove_prefix(length);
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view message = kelvorin::fuzz::as_text(data, size);
+  const std::string_view header = message.substr(0, MESSAGE_HEADER_BYTES);
+  const std::string_view body = message.substr(header.size());
+
+  if (const auto length = decode_header(header)) {
+    check(*length <= MAX_MESSAGE_BYTES - MESSAGE_HEADER_BYTES, "an announced body fits the limit");
+  }
+
+  const auto launch = decode_body(body);
+  if (!launch) return 0;
+  for (const std::string& arg : launch->args) {
+    check(is_valid_utf8(arg), "accepted arguments are UTF-8", printable(arg));
+  }
+  check(is_valid_utf8(launch->cwd), "an accepted working directory is UTF-8",
+        printable(launch->cwd));
+  const bool unchanged = texts_were_valid(body);
+
+  const auto encoded = encode_launch(*launch);
+  if (!encoded) {
+    // Repair can lengthen a text (one byte becomes three), so only a repaired body may
+    // outgrow the limit.
+    check(!unchanged, "a body that was read encodes again", printable(body.substr(0, 64)));
+    return 0;
+  }
+  const auto announced = decode_header(std::string_view(*encoded).substr(0, MESSAGE_HEADER_BYTES));
+  check(announced && *announced == encoded->size() - MESSAGE_HEADER_BYTES,
+        "the header announces the body");
+  const std::string_view encoded_body = std::string_view(*encoded).substr(MESSAGE_HEADER_BYTES);
+  const auto again = decode_body(encoded_body);
+  check(again && *again == *launch, "an encoded launch reads back to itself", printable(body));
+  if (unchanged) check(encoded_body == body, "a valid body encodes to itself", printable(body));
+  return 0;
+}
