@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "url/utf8.h"
+
 namespace kelvorin {
 namespace {
 
@@ -43,15 +45,7 @@ bool is_valid_utf8(std::string_view text) {
 std::string to_valid_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  int32_t offset = 0;
-  while (static_cast<std::size_t>(offset) < std::min(text.size(), MAX_ICU_LENGTH)) {
-    const int32_t start = offset;
-    if (next_code_point(text, offset) < 0) {
-      out += "\xEF\xBF\xBD";
-    } else {
-      out.append(text.substr(start, offset - start));
-    }
-  }
+  url::append_utf8_repaired(out, text);
   return out;
 }
 

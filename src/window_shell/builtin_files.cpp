@@ -3,8 +3,9 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
-#include <tuple>
 #include <utility>
+
+#include "url/utf8.h"
 
 namespace kelvorin::shell {
 
@@ -33,59 +34,13 @@ std::string percent_decode(std::string_view input) {
   return out;
 }
 
-// The length of the well-formed UTF-8 at the start of `input`, and, when something follows
-// it, the length of the maximal ill-formed subsequence there (at least 1).
-std::pair<std::size_t, std::size_t> utf8_valid_then_invalid(std::string_view input) {
-  std::size_t i = 0;
-  while (i < input.size()) {
-    auto byte = static_cast<std::uint8_t>(input[i]);
-    if (byte <= 0x7F) {
-      ++i;
-      continue;
-    }
-    std::size_t needed = 0;
-    std::uint8_t lower = 0x80, upper = 0xBF;
-    if (byte >= 0xC2 && byte <= 0xDF) {
-      needed = 1;
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-      needed = 2;
-      if (byte == 0xE0) lower = 0xA0;
-      if (byte == 0xED) upper = 0x9F;
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-      needed = 3;
-      if (byte == 0xF0) lower = 0x90;
-      if (byte == 0xF4) upper = 0x8F;
-    } else {
-      return {i, 1};
-    }
-    std::size_t j = i + 1;
-    for (std::size_t seen = 0; seen < needed && j < input.size(); ++seen, ++j) {
-      auto next = static_cast<std::uint8_t>(input[j]);
-      if (next < lower || next > upper) break;
-      lower = 0x80;
-      upper = 0xBF;
-    }
-    if (j - i != needed + 1) return {i, j - i};
-    i = j;
-  }
-  return {i, 0};
-}
-
 // UTF-8 decode with replacement (https://encoding.spec.whatwg.org/#utf-8-decoder): each
 // maximal ill-formed subsequence becomes one U+FFFD; well-formed text stays as it is.
 void replace_invalid_utf8(std::string& text) {
-  static constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
-  auto [valid, invalid] = utf8_valid_then_invalid(text);
-  if (invalid == 0) return;
-  std::string out(text, 0, valid);
-  std::string_view rest = std::string_view(text).substr(valid);
-  while (invalid != 0) {
-    out += REPLACEMENT;
-    rest.remove_prefix(invalid);
-    std::tie(valid, invalid) = utf8_valid_then_invalid(rest);
-    out.append(rest.substr(0, valid));
-    rest.remove_prefix(valid);
-  }
+  if (url::valid_utf8_prefix(text) == text.size()) return;
+  std::string out;
+  out.reserve(text.size() + 2);
+  url::append_utf8_repaired(out, text);
   text = std::move(out);
 }
 
