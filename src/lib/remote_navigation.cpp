@@ -7,6 +7,7 @@
 #include "lib/main_window.h"
 #include "lib/probe_worker.h"
 #include "lib/shared_states.h"
+#include "lib/sign_in_handover.h"
 #include "lib/window_navigation.h"
 
 namespace kelvorin {
@@ -34,6 +35,11 @@ std::string resolve_remote_target(const shell::AppHandle& app) {
 void begin_remote_navigation(const shell::AppHandle& app) {
   const auto started = app.try_state<RemoteNavigationStarted>();
   if (!started) return;
+  // Read before the flag is taken: a hand-over marks the flag before it counts, so one
+  // counted before this read also keeps this road from starting, and one counted after it
+  // prevails. A hand-over that finds the slot empty because this road took its target
+  // counts nothing.
+  const std::uint64_t seen = sign_in_navigations(app);
   bool expected = false;
   if (!started->started.compare_exchange_strong(expected, true)) return;
 
@@ -42,14 +48,18 @@ void begin_remote_navigation(const shell::AppHandle& app) {
   const std::string target = resolve_remote_target(app);
   (void)window->set_focus();
 
-  if (probe_reachable(app, target)) {
-    deep_link_log(app, "attempt_remote_navigation: navigating -> " + redacted(target));
-    navigate_window(*window, target);
-  } else {
-    deep_link_log(app, "attempt_remote_navigation: offline, showing bundled screen (intended " +
-                           redacted(target) + ")");
-    (void)window->eval(location_script("replace", OFFLINE_PAGE));
-  }
+  const bool reachable = probe_reachable(app, target);
+  // A sign-in navigation made while the probe ran prevails: the window stays on it.
+  (void)navigate_unless_signed_in_since(app, seen, [&] {
+    if (reachable) {
+      deep_link_log(app, "attempt_remote_navigation: navigating -> " + redacted(target));
+      navigate_window(*window, target);
+    } else {
+      deep_link_log(app, "attempt_remote_navigation: offline, showing bundled screen (intended " +
+                             redacted(target) + ")");
+      (void)window->eval(location_script("replace", OFFLINE_PAGE));
+    }
+  });
 }
 
 }  // namespace kelvorin

@@ -18,8 +18,9 @@ std::string resolve_remote_target(const shell::AppHandle& app);
 // from false to true. Then: window "main" (none: stop, the flag stays), the target, focus,
 // the probe; reachable: "attempt_remote_navigation: navigating -> {}" and navigate_window;
 // unreachable: "attempt_remote_navigation: offline, showing bundled screen (intended {})"
-// and window.location.replace('offline.html'). Blocks for the probe: runs on the probe
-// worker or the splash fallback thread, never on the UI thread.
+// and window.location.replace('offline.html'); neither of the two when a sign-in
+// navigation has been made since the target was taken (it prevails). Blocks for the probe:
+// runs on the probe worker or the splash fallback thread, never on the UI thread.
 void begin_remote_navigation(const shell::AppHandle& app);
 
 }  // namespace kelvorin

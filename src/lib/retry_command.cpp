@@ -4,25 +4,40 @@
 #include "lib/probe_worker.h"
 #include "lib/remote_navigation.h"
 #include "lib/shared_states.h"
+#include "lib/sign_in_handover.h"
 #include "lib/window_navigation.h"
 
 namespace kelvorin {
 
 bool retry_connect(const shell::AppHandle& app) {
+  return retry_connect(app, sign_in_navigations(app));
+}
+
+bool retry_connect(const shell::AppHandle& app, std::uint64_t seen) {
   const std::string target = resolve_remote_target(app);
   if (!probe_reachable(app, target)) return false;
   const auto window = app.get_window(MAIN_WINDOW_LABEL);
   if (!window) return false;
-  if (const auto started = app.try_state<RemoteNavigationStarted>()) started->started.store(true);
-  (void)window->set_focus();
-  navigate_window(*window, target);
+  (void)navigate_unless_signed_in_since(app, seen, [&] {
+    if (const auto started = app.try_state<RemoteNavigationStarted>()) {
+      started->started.store(true);
+    }
+    (void)window->set_focus();
+    navigate_window(*window, target);
+  });
+  // Also true when a sign-in navigation came first: either way the window has left the
+  // offline page for the web application, which is what true tells the page.
   return true;
 }
 
 bool dispatch_shell_command(shell::CommandCall call) {
   if (call.name != RETRY_CONNECT_COMMAND) return false;
-  run_on_probe_worker(
-      call.app, [app = call.app, answer = call.answer] { answer.resolve(retry_connect(app)); });
+  // Counted when the page asks, not when the worker gets to the call: a retry that waited
+  // behind another one must not undo a sign-in navigation made meanwhile either.
+  run_on_probe_worker(call.app,
+                      [app = call.app, answer = call.answer, seen = sign_in_navigations(call.app)] {
+                        answer.resolve(retry_connect(app, seen));
+                      });
   return true;
 }
 

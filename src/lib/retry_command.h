@@ -2,6 +2,8 @@
 
 // The shell's one page command, retry_connect, and the command dispatcher that runs it.
 
+#include <cstdint>
+
 #include "window_shell/app_handle.h"
 #include "window_shell/command_call.h"
 
@@ -12,11 +14,16 @@ inline constexpr std::string_view RETRY_CONNECT_COMMAND = "retry_connect";
 // Takes the target as begin_remote_navigation does (a waiting sign-in target is used up
 // whatever the answer), probes it, and when it answers and window "main" exists, sets
 // RemoteNavigationStarted, focuses the window, navigates it and answers true; false
-// otherwise. Writes no log line of its own. Blocks for the probe: the probe worker runs it.
+// otherwise. When a sign-in navigation has been made since the count was `seen` (read by
+// the caller before the call; now for the first form), a reachable target still answers
+// true but the window is left on the sign-in target. Writes no log line of its own.
+// Blocks for the probe: the probe worker runs it.
 bool retry_connect(const shell::AppHandle& app);
+bool retry_connect(const shell::AppHandle& app, std::uint64_t seen);
 
-// The command dispatcher. Takes exactly "retry_connect" (byte for byte): runs
-// retry_connect with the calling web view's handle on the probe worker and answers JSON
+// The command dispatcher. Takes exactly "retry_connect" (byte for byte): reads the
+// sign-in navigation count, runs retry_connect with it and the calling web view's handle
+// on the probe worker and answers JSON
 // true or false when it is done; page arguments are not read. Gives every other name
 // back. UI thread.
 bool dispatch_shell_command(shell::CommandCall call);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,8 +18,16 @@ namespace kelvorin {
 
 // A one-slot hand-over of a sign-in target: focus_and_navigate deposits and withdraws,
 // resolve_remote_target withdraws. Locked for one deposit or one withdrawal only.
+//
+// `navigations` counts the sign-in targets that focus_and_navigate has sent window "main"
+// to. A probing road reads it before it takes its target (the splash road before it takes
+// its flag, a retry when the page asks) and, after the probe, moves the window only on the
+// UI thread and only while the count is unchanged. The hand-over counts before it asks for
+// its navigation, so the sign-in target is the last place the UI thread sends the window,
+// and no lock is held across either navigation.
 struct PendingAuthNavigation {
   PoisonableMutex<std::optional<std::string>> slot;
+  std::atomic<std::uint64_t> navigations{0};
 };
 
 // Whether the remote navigation has started; only ever goes from false to true.

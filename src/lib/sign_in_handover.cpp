@@ -1,5 +1,7 @@
 #include "lib/sign_in_handover.h"
 
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -34,8 +36,37 @@ void focus_and_navigate(const shell::AppHandle& app, std::string_view target) {
   }
   const auto window = app.get_window(MAIN_WINDOW_LABEL);
   if (!withdrawn || !window) return;
+  // Counted before the navigation is asked for: a probing road that checks the count on
+  // the UI thread either moves the window before this navigation runs there or not at all.
+  pending->navigations.fetch_add(1);
   deep_link_log(app, "focus_and_navigate: navigating live webview -> " + redacted(*withdrawn));
   navigate_window(*window, *withdrawn);
+}
+
+std::uint64_t sign_in_navigations(const shell::AppHandle& app) {
+  const auto pending = app.try_state<PendingAuthNavigation>();
+  return pending ? pending->navigations.load() : 0;
+}
+
+bool navigate_unless_signed_in_since(const shell::AppHandle& app, std::uint64_t seen,
+                                     const std::function<void()>& navigate) {
+  const auto unless_signed_in = [&app, seen, &navigate] {
+    if (sign_in_navigations(app) != seen) return false;
+    navigate();
+    return true;
+  };
+  if (app.is_ui_thread()) return unless_signed_in();
+  // The task refers to this frame, which waits until it has run or has been destroyed
+  // unrun (the loop has gone: the promise breaks).
+  auto done = std::make_shared<std::promise<bool>>();
+  auto ran = done->get_future();
+  app.dispatch_to_ui(
+      [done = std::move(done), &unless_signed_in] { done->set_value(unless_signed_in()); });
+  try {
+    return ran.get();
+  } catch (const std::future_error&) {
+    return false;
+  }
 }
 
 }  // namespace kelvorin

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "lib/remote_navigation.h"
+#include "lib/retry_command.h"
 #include "shell_fixture.h"
 #include "window_shell/fatal_error.h"
 
@@ -163,14 +164,107 @@ TEST(FocusAndNavigateRace, AgainstTheSplashRoad) {
     f.start();
     run_beside_ui(f, {[&] { focus_and_navigate(f.handle(), TARGET); },
                       [&] { begin_remote_navigation(f.handle()); }});
-    // Whoever goes first, the sign-in target is navigated to exactly once.
+    // Whoever goes first, the sign-in target is navigated to exactly once, and last.
     std::vector<std::string> navigated;
     for (const auto& op : f.operations()) {
       if (op.at(0) == "navigate") navigated.push_back(op.at(2));
     }
     ASSERT_EQ(std::ranges::count(navigated, std::string(TARGET)), 1) << iteration;
+    ASSERT_EQ(navigated.back(), TARGET) << iteration;
     ASSERT_EQ(slot_of(f.handle()), std::nullopt);
     ASSERT_TRUE(started(f.handle()));
+  }
+}
+
+TEST(FocusAndNavigateRace, AgainstARetryTheSignInTargetComesLast) {
+  for (int iteration = 0; iteration < 300; ++iteration) {
+    ShellFixture f;
+    f.start();
+    bool answer = false;
+    // The page asked before the link came, as the dispatcher counts when the call arrives.
+    const std::uint64_t asked = sign_in_navigations(f.handle());
+    run_beside_ui(f, {[&] { focus_and_navigate(f.handle(), TARGET); },
+                      [&] { answer = retry_connect(f.handle(), asked); }});
+    std::vector<std::string> navigated;
+    for (const auto& op : f.operations()) {
+      if (op.at(0) == "navigate") navigated.push_back(op.at(2));
+    }
+    ASSERT_TRUE(answer) << iteration;
+    ASSERT_EQ(navigated.back(), TARGET) << iteration;
+  }
+}
+
+// The window's navigations and scripts from `from` on, without focus requests.
+Operations moves_since(const ShellFixture& f, std::size_t from) {
+  Operations moves;
+  const auto all = f.operations();
+  for (std::size_t i = from; i < all.size(); ++i) {
+    if (all[i].at(0) != "focus") moves.push_back(all[i]);
+  }
+  return moves;
+}
+
+// A probe that was already waiting when a sign-in link was handed over ends afterwards:
+// whatever it answers, the window stays on the sign-in target. For the splash road and
+// for retries (one probing, one queued behind it), with the hand-over on the UI thread
+// and on another thread (the second-launch receiver's road).
+TEST(SignInDuringAProbe, TheWindowStaysOnTheSignInTarget) {
+  enum class Road { Splash, Retry };
+  for (const Road road : {Road::Splash, Road::Retry}) {
+    for (const bool on_ui_thread : {true, false}) {
+      for (const bool reachable : {true, false}) {
+        SCOPED_TRACE(testing::Message() << (road == Road::Splash ? "splash" : "retry")
+                                        << (on_ui_thread ? ", UI thread" : ", other thread")
+                                        << (reachable ? ", reachable" : ", unreachable"));
+        ShellFixture f;
+        f.probe->reachable = reachable;
+        f.probe->close_gate();
+        f.start();
+        std::mutex mutex;
+        std::vector<nlohmann::json> answers;
+        if (road == Road::Splash) {
+          f.app.page_load("main", "kelvorin-shell://localhost/splash.html",
+                          shell::PageLoadKind::Finished);
+        } else {
+          // The offline page is shown: the splash road has run.
+          f.handle().try_state<RemoteNavigationStarted>()->started.store(true);
+          for (int i = 0; i < 2; ++i) {
+            shell::Answer answer([&](std::expected<nlohmann::json, std::string> value) {
+              std::lock_guard lock(mutex);
+              answers.push_back(value.value_or(nullptr));
+            });
+            ASSERT_TRUE(dispatch_shell_command(
+                shell::CommandCall{"retry_connect", "main", "main", f.handle(), nullptr,
+                                   nlohmann::json::array(), answer}));
+          }
+        }
+        f.run_until([&] { return f.probe->waiting() == 1; });
+
+        const std::size_t before = f.operations().size();
+        if (on_ui_thread) {
+          focus_and_navigate(f.handle(), TARGET);
+        } else {
+          run_beside_ui(f, {[&] { focus_and_navigate(f.handle(), TARGET); }});
+        }
+        f.probe->open_gate();
+        if (road == Road::Splash) {
+          f.drain_probe_worker();
+        } else {
+          f.run_until([&] {
+            std::lock_guard lock(mutex);
+            return answers.size() == 2;
+          });
+          // Reachable: the window has left the offline page, as true tells the page.
+          EXPECT_EQ(answers, (std::vector<nlohmann::json>(2, reachable)));
+        }
+
+        EXPECT_EQ(moves_since(f, before), (Operations{navigate_op(TARGET)}));
+        EXPECT_EQ(f.app.window_url("main"), TARGET);
+        for (const auto& line : f.log()) {
+          EXPECT_FALSE(line.starts_with("attempt_remote_navigation")) << line;
+        }
+      }
+    }
   }
 }
 
