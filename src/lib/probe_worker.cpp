@@ -1,17 +1,21 @@
 #include "lib/probe_worker.h"
 
 #include "lib/reachability.h"
+#include "window_shell/proxy_lookup.h"
 
 namespace kelvorin {
 
-ProbeWorker::ProbeWorker(ReachabilityProbe probe)
-    : is_reachable(probe ? std::move(probe) : ReachabilityProbe([](std::string_view url) {
-        return is_app_reachable(url);
-      })) {}
-
 bool probe_reachable(const shell::AppHandle& app, std::string_view url) {
-  if (const auto probe = app.try_state<ProbeWorker>()) return probe->is_reachable(url);
-  return is_app_reachable(url);
+  if (const auto probe = app.try_state<ProbeWorker>(); probe && probe->is_reachable) {
+    return probe->is_reachable(url);
+  }
+  ReachabilityServices services = system_reachability_services();
+  services.proxies = [&app](const std::string& target) -> std::optional<std::vector<std::string>> {
+    auto ways = shell::lookup_proxies(app, target);
+    if (!ways) return std::nullopt;
+    return std::move(*ways);
+  };
+  return is_app_reachable(url, services);
 }
 
 void run_on_probe_worker(const shell::AppHandle& app, std::function<void()> task) {

@@ -15,16 +15,18 @@ namespace kelvorin {
 using ReachabilityProbe = std::function<bool(std::string_view url)>;
 
 struct ProbeWorker {
-  // `probe` answers whether a URL's server accepts a TCP connection; is_app_reachable by
-  // default. Tests register their own before the setup step, which then keeps it.
-  explicit ProbeWorker(ReachabilityProbe probe = {});
+  // `probe` answers whether a URL's server accepts a TCP connection; empty for the
+  // system's probe. Tests register their own before the setup step, which then keeps it.
+  explicit ProbeWorker(ReachabilityProbe probe = {}) : is_reachable(std::move(probe)) {}
 
   const ReachabilityProbe is_reachable;
   SerialWorker worker;
 };
 
-// The registered probe's answer for `url`, or is_app_reachable's when none is registered.
-// Blocks for the whole probe: never call it on the UI thread. Any other thread.
+// The registered probe's answer for `url`; without one, is_app_reachable's with the
+// system's resolver and connector and the window shell's proxy lookup, so that the probe
+// goes the way the web view will go. Blocks for the whole probe: never call it on the UI
+// thread. Any other thread.
 bool probe_reachable(const shell::AppHandle& app, std::string_view url);
 
 // Runs `task` on the probe worker, after every task posted before it; on the calling

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -44,6 +45,46 @@ bool wait_for_connect(int fd, std::chrono::steady_clock::time_point deadline) {
     if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return false;
     return error == 0;
   }
+}
+
+// One host and port to probe: the target's own, or a proxy's.
+struct Endpoint {
+  std::string host;
+  std::uint16_t port = 0;
+};
+
+// The proxy a proxy URI names. A socks URI without a port names none: GIO connects to
+// port 0 then, and fails. An http or https proxy takes its scheme's port, as the parser
+// drops that port when it is written out and the two cannot be told apart.
+std::optional<Endpoint> proxy_endpoint(std::string_view uri) {
+  static constexpr std::string_view SCHEMES[] = {"http",   "https",   "socks",
+                                                 "socks4", "socks4a", "socks5"};
+  const auto url = url::Url::parse(uri);
+  if (!url || std::ranges::find(SCHEMES, url->scheme()) == std::end(SCHEMES)) {
+    return std::nullopt;
+  }
+  const auto host = url->host();
+  if (!host || host->empty()) return std::nullopt;
+  if (const auto port = url->port()) return Endpoint{std::string(*host), *port};
+  // The parser drops a port equal to the scheme's default; it was written, so it holds.
+  if (url->scheme() == "http") return Endpoint{std::string(*host), 80};
+  if (url->scheme() == "https") return Endpoint{std::string(*host), 443};
+  return std::nullopt;
+}
+
+bool is_endpoint_reachable(const Endpoint& endpoint, const ReachabilityServices& services) {
+  std::vector<SocketAddress> addresses;
+  if (auto literal = literal_socket_address(endpoint.host, endpoint.port)) {
+    addresses.push_back(*literal);
+  } else if (auto resolved = services.resolve(endpoint.host, endpoint.port)) {
+    addresses = std::move(*resolved);
+  } else {
+    return false;
+  }
+  for (const SocketAddress& address : addresses) {
+    if (services.connect(address, services.timeout)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -119,21 +160,22 @@ bool is_app_reachable(std::string_view url_text, const ReachabilityServices& ser
   if (!url) return false;
   const auto host = url->host();
   if (!host || host->empty()) return false;
-  const std::uint16_t port = probe_port(*url);
+  const Endpoint direct{std::string(*host), probe_port(*url)};
 
-  std::vector<SocketAddress> addresses;
-  if (auto literal = literal_socket_address(*host, port)) {
-    addresses.push_back(*literal);
-  } else if (auto resolved = services.resolve(std::string(*host), port)) {
-    addresses = std::move(*resolved);
-  } else {
-    return false;
+  // The ways the web view would try, in its order.
+  std::vector<Endpoint> ways;
+  const auto routes = services.proxies ? services.proxies(std::string(url_text)) : std::nullopt;
+  for (const std::string& route : routes.value_or(std::vector<std::string>{})) {
+    if (route == "direct://") {
+      ways.push_back(direct);
+    } else if (auto proxy = proxy_endpoint(route)) {
+      ways.push_back(std::move(*proxy));
+    }
   }
+  if (ways.empty()) ways.push_back(direct);
 
-  for (const SocketAddress& address : addresses) {
-    if (services.connect(address, services.timeout)) return true;
-  }
-  return false;
+  return std::ranges::any_of(
+      ways, [&](const Endpoint& way) { return is_endpoint_reachable(way, services); });
 }
 
 bool is_app_reachable(std::string_view url_text) {

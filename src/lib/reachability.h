@@ -1,9 +1,10 @@
 #pragma once
 
-// Can a TCP connection be opened to the host and port that a URL names? Transport level
-// only: no TLS, nothing sent or read, no proxy, nothing cached. Blocks the calling thread
-// for the name lookup and up to the time-out per silent address, so it never runs on the
-// UI thread; calls on different threads may overlap freely.
+// Can a TCP connection be opened the way the web view will go to a URL: to the host and
+// port it names, or to the proxy that the system's proxy settings name for it? Transport
+// level only: no TLS, nothing sent or read, nothing cached. Blocks the calling thread for
+// the lookups and up to the time-out per silent address, so it never runs on the UI
+// thread; calls on different threads may overlap freely.
 
 #include <sys/socket.h>
 
@@ -35,15 +36,23 @@ using NameResolver = std::function<std::optional<std::vector<SocketAddress>>(
 using Connector =
     std::function<bool(const SocketAddress& address, std::chrono::milliseconds timeout)>;
 
+// The ways a connection to `url` goes, in the order the web view tries them: "direct://"
+// or a proxy URI such as "http://proxy.test:3128" or "socks5://127.0.0.1:1080"; nothing
+// when the lookup fails.
+using ProxyLookup = std::function<std::optional<std::vector<std::string>>(const std::string& url)>;
+
 inline constexpr std::chrono::milliseconds PROBE_CONNECT_TIMEOUT{3000};
 
 struct ReachabilityServices {
   NameResolver resolve;
   Connector connect;
   std::chrono::milliseconds timeout = PROBE_CONNECT_TIMEOUT;
+  // Empty: always direct.
+  ProxyLookup proxies = {};
 };
 
-// The system's resolver (getaddrinfo) and a non-blocking connect with a time-out.
+// The system's resolver (getaddrinfo) and a non-blocking connect with a time-out; no
+// proxy lookup.
 ReachabilityServices system_reachability_services();
 
 std::optional<std::vector<SocketAddress>> system_resolve(const std::string& host,
@@ -60,7 +69,10 @@ std::optional<SocketAddress> literal_socket_address(std::string_view host, std::
 
 // True when a connection to one of the URL's resolved addresses opened, trying them in
 // order; false for a text that is no absolute URL, a URL without a host, a failed lookup
-// or no address accepting.
+// or no address accepting. When `services.proxies` names ways for the URL, they are tried
+// in order instead: "direct://" as above, a proxy (http, https, socks, socks4, socks4a,
+// socks5) by its own host and port with the same rules, anything else not at all. A
+// failed proxy lookup, or no way that can be tried, probes directly.
 bool is_app_reachable(std::string_view url_text, const ReachabilityServices& services);
 bool is_app_reachable(std::string_view url_text);
 

@@ -79,6 +79,13 @@ class Runtime {
     return std::unexpected(Error("this runtime has no default handlers"));
   }
 
+  // The ways to reach `url` under the system's proxy settings (see lookup_proxies in
+  // proxy_lookup.h). Any thread; blocking. A runtime without proxy settings goes direct.
+  virtual std::expected<std::vector<std::string>, Error> lookup_proxies(const std::string& url) {
+    (void)url;
+    return std::vector<std::string>{"direct://"};
+  }
+
   // The application log directory for `identifier`. Any thread.
   virtual std::expected<std::filesystem::path, Error> app_log_dir(
       std::string_view identifier) const = 0;

@@ -5,6 +5,7 @@
 #include "window_shell/detail/app_core.h"
 #include "window_shell/gtk/default_handler.h"
 #include "window_shell/gtk/gtk_window_backend.h"
+#include "window_shell/gtk/proxy_lookup.h"
 #include "window_shell/gtk/ui_guard.h"
 #include "window_shell/log_dir.h"
 
@@ -144,6 +145,10 @@ void GtkRuntime::quit(int status) {
 
 std::expected<void, Error> GtkRuntime::open_with_default_handler(const std::string& url) {
   return launch_default_handler(url);
+}
+
+std::expected<std::vector<std::string>, Error> GtkRuntime::lookup_proxies(const std::string& url) {
+  return lookup_system_proxies(url);
 }
 
 std::expected<std::filesystem::path, Error> GtkRuntime::app_log_dir(

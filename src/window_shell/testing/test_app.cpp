@@ -182,6 +182,11 @@ void TestApp::set_log_dir(std::expected<std::filesystem::path, Error> dir) {
   m_runtime->set_log_dir(std::move(dir));
 }
 
+void TestApp::set_proxy_lookup(
+    std::function<std::expected<std::vector<std::string>, Error>(const std::string& url)> lookup) {
+  m_runtime->set_proxy_lookup(std::move(lookup));
+}
+
 std::optional<int> TestApp::exit_status() const { return m_runtime->exit_status(); }
 
 }  // namespace kelvorin::shell::testing

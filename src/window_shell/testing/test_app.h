@@ -112,6 +112,10 @@ class TestApp {
   // What AppHandle::app_log_dir answers; by default a folder that does not exist yet
   // under the system's temporary directory, unique to this TestApp.
   void set_log_dir(std::expected<std::filesystem::path, Error> dir);
+  // What lookup_proxies (proxy_lookup.h) answers, from any thread; "direct://" by default
+  // and after an empty function.
+  void set_proxy_lookup(
+      std::function<std::expected<std::vector<std::string>, Error>(const std::string& url)> lookup);
   // The status of the last exit request, if any.
   std::optional<int> exit_status() const;
 

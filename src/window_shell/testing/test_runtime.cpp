@@ -191,6 +191,22 @@ void TestRuntime::set_log_dir(std::expected<std::filesystem::path, Error> dir) {
   m_log_dir = std::move(dir);
 }
 
+std::expected<std::vector<std::string>, Error> TestRuntime::lookup_proxies(const std::string& url) {
+  std::shared_ptr<const ProxyLookup> lookup;
+  {
+    std::lock_guard lock(m_mutex);
+    lookup = m_proxy_lookup;
+  }
+  // Called outside the lock: a test's lookup may block, to hold a probe.
+  if (!lookup) return std::vector<std::string>{"direct://"};
+  return (*lookup)(url);
+}
+
+void TestRuntime::set_proxy_lookup(ProxyLookup lookup) {
+  std::lock_guard lock(m_mutex);
+  m_proxy_lookup = lookup ? std::make_shared<const ProxyLookup>(std::move(lookup)) : nullptr;
+}
+
 std::optional<int> TestRuntime::exit_status() const {
   std::lock_guard lock(m_mutex);
   return m_exit_status;

@@ -77,12 +77,16 @@ class TestRuntime final : public detail::Runtime {
   void quit(int status) override;
   std::expected<std::filesystem::path, Error> app_log_dir(
       std::string_view identifier) const override;
+  std::expected<std::vector<std::string>, Error> lookup_proxies(const std::string& url) override;
 
   // Runs one queued task; false when the queue is empty.
   bool run_one();
   Recorder& recorder() { return m_recorder; }
   TestWindow* window(std::string_view label);
   void set_log_dir(std::expected<std::filesystem::path, Error> dir);
+  using ProxyLookup =
+      std::function<std::expected<std::vector<std::string>, Error>(const std::string& url)>;
+  void set_proxy_lookup(ProxyLookup lookup);
   std::optional<int> exit_status() const;
   std::optional<Menu> app_menu() const;
   // Nothing: menus are installed; an error: they are refused with it.
@@ -99,6 +103,7 @@ class TestRuntime final : public detail::Runtime {
   std::map<std::string, std::weak_ptr<TestWindow>, std::less<>> m_windows;
   std::optional<Menu> m_menu;
   std::optional<Error> m_menu_refusal;
+  std::shared_ptr<const ProxyLookup> m_proxy_lookup;
 };
 
 }  // namespace kelvorin::shell::testing

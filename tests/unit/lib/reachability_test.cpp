@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "lib/probe_worker.h"
+#include "shell_fixture.h"
+
 namespace kelvorin {
 namespace {
 
@@ -36,8 +39,18 @@ struct FakeNetwork {
   std::vector<milliseconds> timeouts;
   std::optional<std::vector<SocketAddress>> answer = std::vector<SocketAddress>{loopback_v4(0)};
   std::vector<std::string> accepting;
+  // Unset: no proxy lookup at all.
+  std::optional<std::optional<std::vector<std::string>>> proxies;
+  std::vector<std::string> proxy_lookups;
 
   ReachabilityServices services() {
+    ProxyLookup lookup;
+    if (proxies) {
+      lookup = [this](const std::string& url) {
+        proxy_lookups.push_back(url);
+        return *proxies;
+      };
+    }
     return ReachabilityServices{
         .resolve =
             [this](const std::string& host, std::uint16_t port) {
@@ -54,6 +67,7 @@ struct FakeNetwork {
               timeouts.push_back(timeout);
               return std::ranges::find(accepting, attempts.back()) != accepting.end();
             },
+        .proxies = lookup,
     };
   }
 };
@@ -132,6 +146,82 @@ TEST(Reachability, EveryCallProbesAfresh) {
   EXPECT_EQ(net.attempts.size(), 2u);
 }
 
+// The probe goes the way the proxy settings send the web view: to the proxy when one is
+// named, directly otherwise, and directly when the settings cannot be read.
+TEST(Reachability, FollowsTheProxySettings) {
+  using Ways = std::optional<std::vector<std::string>>;
+  using Texts = std::vector<std::string>;
+  struct Case {
+    std::string_view name;
+    Ways ways;
+    Texts accepting;
+    bool reachable;
+    Texts lookups;
+    Texts attempts;
+  } cases[] = {
+      {"direct", Texts{"direct://"}, {"127.0.0.1:443"}, true, {"app.test:443"}, {"127.0.0.1:443"}},
+      {"a proxy that answers",
+       Texts{"http://proxy.test:3128"},
+       {"127.0.0.1:3128"},
+       true,
+       {"proxy.test:3128"},
+       {"127.0.0.1:3128"}},
+      // The server itself would answer, but the web view would not go there.
+      {"a silent proxy",
+       Texts{"http://proxy.test:3128"},
+       {"127.0.0.1:443"},
+       false,
+       {"proxy.test:3128"},
+       {"127.0.0.1:3128"}},
+      {"a failing lookup",
+       std::nullopt,
+       {"127.0.0.1:443"},
+       true,
+       {"app.test:443"},
+       {"127.0.0.1:443"}},
+      {"no way at all", Texts{}, {"127.0.0.1:443"}, true, {"app.test:443"}, {"127.0.0.1:443"}},
+      {"socks by address",
+       Texts{"socks5://127.0.0.1:1080"},
+       {"127.0.0.1:1080"},
+       true,
+       {},
+       {"127.0.0.1:1080"}},
+      {"https proxy on its default port",
+       Texts{"https://[::1]"},
+       {"[::1]:443"},
+       true,
+       {},
+       {"[::1]:443"}},
+      {"ways in order",
+       Texts{"http://127.0.0.1:3128", "direct://"},
+       {"127.0.0.1:443"},
+       true,
+       {"app.test:443"},
+       {"127.0.0.1:3128", "127.0.0.1:443"}},
+      // GIO connects a socks proxy without a port to port 0, and an unknown kind not at
+      // all; the probe tries neither and goes direct when nothing else is left.
+      {"unusable ways",
+       Texts{"socks5://127.0.0.1", "gopher://127.0.0.1:70"},
+       {"127.0.0.1:443"},
+       true,
+       {"app.test:443"},
+       {"127.0.0.1:443"}},
+  };
+  for (const auto& c : cases) {
+    FakeNetwork net;
+    net.proxies = c.ways;
+    net.accepting = c.accepting;
+    EXPECT_EQ(is_app_reachable("https://app.test/auth/callback?code=1", net.services()),
+              c.reachable)
+        << c.name;
+    EXPECT_EQ(net.proxy_lookups, Texts{"https://app.test/auth/callback?code=1"}) << c.name;
+    EXPECT_EQ(net.lookups, c.lookups) << c.name;
+    EXPECT_EQ(net.attempts, c.attempts) << c.name;
+    EXPECT_TRUE(std::ranges::all_of(net.timeouts, [](auto t) { return t == milliseconds(3000); }))
+        << c.name;
+  }
+}
+
 // Real sockets, on 127.0.0.1 only.
 class Listener {
  public:
@@ -184,6 +274,31 @@ TEST(ReachabilityOnLoopback, SilentServerEndsAtTheTimeOut) {
   }
   EXPECT_FALSE(system_connect(loopback_v4(server.port()), milliseconds(200)));
   for (int fd : fillers) ::close(fd);
+}
+
+// Without a registered probe, the shell probes with the window shell's proxy lookup.
+TEST(ReachabilityOnLoopback, TheShellsProbeAsksTheWindowShellForTheWay) {
+  Listener proxy(8);
+  std::uint16_t closed = 0;
+  { closed = Listener(1).port(); }
+  const std::string target = "http://127.0.0.1:" + std::to_string(closed) + "/";
+  testing_support::ShellFixture f(testing_support::FixtureOptions{.fake_probe = false});
+  f.start();
+  EXPECT_FALSE(probe_reachable(f.handle(), target));  // direct: refused
+
+  std::vector<std::string> asked;
+  f.app.set_proxy_lookup([&](const std::string& url) {
+    asked.push_back(url);
+    return std::vector<std::string>{"http://127.0.0.1:" + std::to_string(proxy.port())};
+  });
+  EXPECT_TRUE(probe_reachable(f.handle(), target));
+  EXPECT_EQ(asked, std::vector<std::string>{target});
+
+  f.app.set_proxy_lookup(
+      [](const std::string&) -> std::expected<std::vector<std::string>, shell::Error> {
+        return std::unexpected(shell::Error("no settings"));
+      });
+  EXPECT_FALSE(probe_reachable(f.handle(), target));  // direct again
 }
 
 }  // namespace

@@ -1,0 +1,12 @@
+#include "window_shell/proxy_lookup.h"
+
+#include "window_shell/detail/app_core.h"
+
+namespace kelvorin::shell {
+
+std::expected<std::vector<std::string>, Error> lookup_proxies(const AppHandle& app,
+                                                              const std::string& url) {
+  return app.core().runtime().lookup_proxies(url);
+}
+
+}  // namespace kelvorin::shell
