@@ -38,7 +38,9 @@ class RecordingServer:
     """An HTTP server on 127.0.0.1 that answers every GET from `pages` (path -> HTML)
     or with a small default page, and records each request's path."""
 
-    def __init__(self, pages=None, port=0):
+    def __init__(self, pages=None, port=0, listener=None):
+        """`listener`: a bound, listening socket to serve on (e.g. one that was silent
+        until now) instead of a new one on `port`."""
         self.pages = dict(pages or {})
         self.requests = []
         self._lock = threading.Lock()
@@ -61,7 +63,14 @@ class RecordingServer:
             def log_message(self, *args):
                 pass
 
-        self._server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+        if listener is None:
+            self._server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+        else:
+            self._server = http.server.ThreadingHTTPServer(
+                listener.getsockname(), Handler, bind_and_activate=False)
+            self._server.socket.close()
+            listener.listen(16)
+            self._server.socket = listener
         self.port = self._server.server_address[1]
         self.url = f"http://127.0.0.1:{self.port}"
         self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
@@ -97,6 +106,19 @@ def silent_listener():
             pass
         fillers.append(s)
     return listener, fillers
+
+
+def connecting_ports(port):
+    """Local ports of this namespace's TCP sockets still waiting for 127.0.0.1:`port` to
+    answer their connection request (SYN_SENT)."""
+    ports = set()
+    with open("/proc/net/tcp") as table:
+        for row in table.read().splitlines()[1:]:
+            fields = row.split()
+            local, remote, state = fields[1], fields[2], fields[3]
+            if state == "02" and remote == f"0100007F:{port:04X}":
+                ports.add(int(local.split(":")[1], 16))
+    return ports
 
 
 class Desktop:

@@ -4,12 +4,18 @@ import os
 import subprocess
 import unittest
 
-from harness import APP_ID, PROGRAM, Desktop, RecordingServer, wait_for
+from harness import (APP_ID, PROGRAM, Desktop, RecordingServer, connecting_ports,
+                     silent_listener, wait_for)
 
 SECRET = "c0de-s3cret-4711"
 LINK = f"kelvorin://auth/callback?code={SECRET}&state=xyz"
 HANDLED = "handle_incoming_urls: handling target -> "
 DROPPED = "handle_incoming_urls: dropped duplicate -> "
+HANDED_OVER = "focus_and_navigate: navigating live webview -> "
+# The callback page keeps asking for /tick for as long as it stays in the window.
+TICKING = """<!doctype html><title>callback</title><p>signed in</p><script>
+  setInterval(function () { fetch('/tick'); }, 150);
+</script>"""
 
 
 class SignInTest(unittest.TestCase):
@@ -51,19 +57,55 @@ class SignInTest(unittest.TestCase):
                             for line in self.desktop.log_lines()))
         self.assert_no_secret_in_log()
 
-    @unittest.skipUnless(os.environ.get("DBUS_SESSION_BUS_ADDRESS"), "needs a session bus")
-    def test_desktop_open_request_navigates_once(self):
-        self.desktop.start(self.server.url)
-        wait_for(lambda: self.server.seen("/"), "the web application")
+    def open_over_dbus(self, link):
         path = "/" + APP_ID.replace(".", "/").replace("-", "_")
 
         def call_open():
             return subprocess.run(
                 ["gdbus", "call", "--session", "--dest", APP_ID, "--object-path", path,
-                 "--method", "org.freedesktop.Application.Open", f"['{LINK}']", "{}"],
+                 "--method", "org.freedesktop.Application.Open", f"['{link}']", "{}"],
                 capture_output=True, text=True, env=self.desktop.env).returncode == 0
 
         wait_for(call_open, "the program's name on the session bus")
+
+    @unittest.skipUnless(os.environ.get("DBUS_SESSION_BUS_ADDRESS"), "needs a session bus")
+    def test_link_during_a_waiting_probe_leaves_the_window_on_the_callback(self):
+        # The web application's server is silent while the splash road probes it, so the
+        # probe waits; the link comes meanwhile; then the server answers (the probe may now
+        # succeed or time out) and serves the callback page.
+        listener, fillers = silent_listener()
+        self.addCleanup(listener.close)
+        for s in fillers:
+            self.addCleanup(s.close)
+        port = listener.getsockname()[1]
+        ours = {s.getsockname()[1] for s in fillers}
+        base = f"http://127.0.0.1:{port}"
+        self.desktop.start(base)
+        probe = wait_for(lambda: connecting_ports(port) - ours, "the probe's connection request")
+
+        self.open_over_dbus(LINK)
+        wait_for(lambda: self.count(HANDED_OVER) == 1, "the hand-over")
+        self.assertTrue(probe & connecting_ports(port),
+                        "the probe ended before the hand-over: nothing was tested")
+        server = RecordingServer({"/auth/callback": TICKING}, listener=listener)
+        self.addCleanup(server.close)
+
+        wait_for(lambda: server.seen("/auth/callback"), "the callback request")
+        wait_for(lambda: not probe & connecting_ports(port), "the probe's end")
+        ticks = len(server.seen("/tick"))
+        wait_for(lambda: len(server.seen("/tick")) >= ticks + 4,
+                 "the callback page to stay after the probe")
+        self.assertEqual([r for r in server.requests if not r.startswith(("/auth/callback", "/tick"))],
+                         [])
+        self.assertFalse([line for line in self.desktop.log_lines()
+                          if line.startswith("attempt_remote_navigation")])
+        self.assert_no_secret_in_log()
+
+    @unittest.skipUnless(os.environ.get("DBUS_SESSION_BUS_ADDRESS"), "needs a session bus")
+    def test_desktop_open_request_navigates_once(self):
+        self.desktop.start(self.server.url)
+        wait_for(lambda: self.server.seen("/"), "the web application")
+        self.open_over_dbus(LINK)
         wait_for(lambda: self.server.seen("/auth/callback"), "the callback request")
         wait_for(lambda: self.count(DROPPED) >= 2, "the duplicates' lines")
         self.assertEqual(len(self.server.seen("/auth/callback")), 1)
