@@ -1,5 +1,7 @@
 #include "window_shell/gtk/gtk_menu.h"
 
+#include <algorithm>
+
 #include "window_shell/gtk/ui_guard.h"
 
 namespace kelvorin::shell::gtk {
@@ -92,6 +94,24 @@ void toggle_fullscreen(GtkWindow* window) {
   }
 }
 
+// The height a bar takes above the web view; none without a bar.
+int bar_height(GtkWidget* bar) {
+  if (bar == nullptr) return 0;
+  int natural = 0;
+  gtk_widget_get_preferred_height(bar, nullptr, &natural);
+  return natural;
+}
+
+// The web view keeps its size when a bar comes or goes above it: the window's size is the
+// content's plus the bar's.
+void grow_window(GtkWindow* window, int by) {
+  if (by == 0) return;
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(window, &width, &height);
+  gtk_window_resize(window, width, std::max(1, height + by));
+}
+
 }  // namespace
 
 MenuBars::~MenuBars() {
@@ -105,8 +125,10 @@ void MenuBars::install(detail::AppCore& core, Menu menu) {
   m_core = &core;
   m_menu = std::move(menu);
   for (Host& host : m_hosts) {
+    const int before = bar_height(host.bar);
     remove_bar(host);
     build_bar(host);
+    grow_window(host.window, bar_height(host.bar) - before);
   }
 }
 
@@ -114,6 +136,7 @@ void MenuBars::attach(GtkWindow* window, GtkBox* box, WebKitWebView* view) {
   Host& host = m_hosts.emplace_back(Host{this, window, box, view, nullptr, {}});
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), &host);
   build_bar(host);
+  grow_window(window, bar_height(host.bar));
 }
 
 void MenuBars::build_bar(Host& host) {
