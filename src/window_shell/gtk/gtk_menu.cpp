@@ -103,13 +103,22 @@ int bar_height(GtkWidget* bar) {
 }
 
 // The web view keeps its size when a bar comes or goes above it: the window's size is the
-// content's plus the bar's.
+// content's plus the bar's. A centred window stays centred (where the program may place
+// windows at all).
 void grow_window(GtkWindow* window, int by) {
   if (by == 0) return;
   int width = 0;
   int height = 0;
   gtk_window_get_size(window, &width, &height);
   gtk_window_resize(window, width, std::max(1, height + by));
+  GtkWindowPosition placement = GTK_WIN_POS_NONE;
+  g_object_get(window, "window-position", &placement, nullptr);
+  if (placement == GTK_WIN_POS_CENTER && gtk_widget_get_visible(GTK_WIDGET(window))) {
+    int x = 0;
+    int y = 0;
+    gtk_window_get_position(window, &x, &y);
+    gtk_window_move(window, x, y - by / 2);
+  }
 }
 
 }  // namespace

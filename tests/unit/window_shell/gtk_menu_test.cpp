@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "gtk_window_probe.h"
 #include "map_page_provider.h"
@@ -391,6 +392,7 @@ TEST_P(GtkMenuSizeTest, TheWebViewGetsTheWholeContentSizeAndItsMinimumBelowTheMe
   WindowSettings settings = settings_for("main", "index.html");
   settings.inner_size = {1280, 800};
   settings.min_inner_size = LogicalSize{800, 600};
+  settings.centered = true;
   ASSERT_TRUE(build_window(m_app->handle(), settings).has_value());
   // The program's own order: the menu comes right after the window, in the same turn.
   if (!menu_first) install();
@@ -419,6 +421,13 @@ TEST_P(GtkMenuSizeTest, TheWebViewGetsTheWholeContentSizeAndItsMinimumBelowTheMe
   EXPECT_EQ(gtk_widget_get_allocated_width(view), 1280);
   EXPECT_EQ(gtk_widget_get_allocated_height(view), 800);
   EXPECT_EQ(window_height(), 800 + bar);
+  // Still centred on the 1440 x 900 screen, with the bar.
+  EXPECT_TRUE(spin_until([&] {
+    int x = 0;
+    int y = 0;
+    gtk_window_get_position(window, &x, &y);
+    return x == (1440 - 1280) / 2 && std::abs(y - (900 - 800 - bar) / 2) <= 1;
+  }));
 
   // A new menu replaces the bar: the web view keeps its size. GTK lays the new bar out
   // only once any resize of the window it asked for has been carried out.
