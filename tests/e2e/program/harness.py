@@ -17,8 +17,6 @@ import tempfile
 import threading
 import time
 
-import wayland
-
 PROGRAM = os.environ.get("KELVORIN_PROGRAM", "kelvorin-desktop")
 APP_ID = os.environ.get("KELVORIN_APP_ID", "example.kelvorin.desktop")
 DEADLINE = float(os.environ.get("KELVORIN_E2E_DEADLINE", "30"))
@@ -169,7 +167,7 @@ class Desktop:
 
     def screenshot(self, name):
         """A picture of the screen, or None under Wayland, where no client may take one."""
-        if wayland.active():
+        if os.environ.get("WAYLAND_DISPLAY"):
             return None
         out = pathlib.Path(os.environ.get("KELVORIN_E2E_SHOTS", self.root)) / f"{name}.png"
         subprocess.run(["/usr/bin/import", "-window", "root", str(out)], check=True,

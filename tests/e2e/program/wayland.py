@@ -12,6 +12,8 @@ import struct
 import subprocess
 import time
 
+from harness import wait_for
+
 BTN_LEFT = 0x110
 
 
@@ -158,25 +160,8 @@ class VirtualPointer:
         self.conn.send(self.pointer, 4)
         self.conn.events()
 
-    def _pressed(self):
-        self._events()
-        return bool(self.presses)
-
-    def _pointer_event(self, opcode, pointer):
-        rect = window(self.APP_ID)["rect"]
-        pointer.move_to(rect["x"] + rect["width"] // 2, rect["y"] + rect["height"] // 2)
-        return any(obj == self.pointer and op == opcode for obj, op, _ in self._events())
-
     def close(self):
         self.conn.sock.close()
-
-
-def _until(condition, what, deadline=30):
-    end = time.monotonic() + deadline
-    while not condition():
-        if time.monotonic() > end:
-            raise TimeoutError(f"timed out waiting for {what}")
-        time.sleep(0.05)
 
 
 class ClickWindow:
@@ -238,22 +223,21 @@ class ClickWindow:
         """Clicks the window with `pointer` and returns the token minted for that click."""
         # The compositor sends the pointer in only once the new window is in its scene:
         # a press before that would reach nothing.
-        _until(lambda: self._pointer_event(0, pointer), "the pointer inside the launcher")
+        wait_for(lambda: self._pointer_event(0, pointer), "the pointer inside the launcher")
         pointer.press()
         pointer.release()
-        _until(self._pressed, "the launcher's click")
+        wait_for(self._pressed, "the launcher's click")
         c = self.conn
         token = c.new_id()
         c.send(self.ids["xdg_activation_v1"], 1, token)  # get_activation_token
         c.send(token, 0, self.presses[-1], self.ids["wl_seat"])  # set_serial
         c.send(token, 2, self.surface)  # set_surface
         c.send(token, 3)  # commit
-        deadline = time.monotonic() + 30
-        while time.monotonic() < deadline:
-            for obj, opcode, body in self._events():
-                if obj == token and opcode == 0:
-                    return _string(body, 0)
-        raise TimeoutError("no activation token came")
+        def minted():
+            return next((_string(body, 0) for obj, opcode, body in self._events()
+                         if obj == token and opcode == 0), None)
+
+        return wait_for(minted, "the activation token")
 
     def _pressed(self):
         self._events()
@@ -266,11 +250,3 @@ class ClickWindow:
 
     def close(self):
         self.conn.sock.close()
-
-
-def _until(condition, what, deadline=30):
-    end = time.monotonic() + deadline
-    while not condition():
-        if time.monotonic() > end:
-            raise TimeoutError(f"timed out waiting for {what}")
-        time.sleep(0.05)
