@@ -21,8 +21,9 @@ SIZE_PAGE = """<!doctype html><body style="margin:0">
 
 LINK = "kelvorin://auth/callback?code=wayland-code&state=xyz"
 
-# The running instance takes the activation token that a second launch brings only once
-# the launch message carries it: until then the window stays where it is.
+# The running instance can use the activation token of a second launch only once the
+# launch message carries it; until then the window stays behind the launcher, and the
+# test checks the hand-over alone. Set to True once the token is carried.
 SECOND_LAUNCH_FORWARDS_ACTIVATION = False
 
 
