@@ -1,5 +1,7 @@
 #include "window_shell/gtk/gtk_menu.h"
 
+#include <algorithm>
+
 #include "window_shell/gtk/ui_guard.h"
 
 namespace kelvorin::shell::gtk {
@@ -92,6 +94,33 @@ void toggle_fullscreen(GtkWindow* window) {
   }
 }
 
+// The height a bar takes above the web view; none without a bar.
+int bar_height(GtkWidget* bar) {
+  if (bar == nullptr) return 0;
+  int natural = 0;
+  gtk_widget_get_preferred_height(bar, nullptr, &natural);
+  return natural;
+}
+
+// The web view keeps its size when a bar comes or goes above it: the window's size is the
+// content's plus the bar's. A centred window stays centred (where the program may place
+// windows at all).
+void grow_window(GtkWindow* window, int by) {
+  if (by == 0) return;
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(window, &width, &height);
+  gtk_window_resize(window, width, std::max(1, height + by));
+  GtkWindowPosition placement = GTK_WIN_POS_NONE;
+  g_object_get(window, "window-position", &placement, nullptr);
+  if (placement == GTK_WIN_POS_CENTER && gtk_widget_get_visible(GTK_WIDGET(window))) {
+    int x = 0;
+    int y = 0;
+    gtk_window_get_position(window, &x, &y);
+    gtk_window_move(window, x, y - by / 2);
+  }
+}
+
 }  // namespace
 
 MenuBars::~MenuBars() {
@@ -105,8 +134,10 @@ void MenuBars::install(detail::AppCore& core, Menu menu) {
   m_core = &core;
   m_menu = std::move(menu);
   for (Host& host : m_hosts) {
+    const int before = bar_height(host.bar);
     remove_bar(host);
     build_bar(host);
+    grow_window(host.window, bar_height(host.bar) - before);
   }
 }
 
@@ -114,6 +145,7 @@ void MenuBars::attach(GtkWindow* window, GtkBox* box, WebKitWebView* view) {
   Host& host = m_hosts.emplace_back(Host{this, window, box, view, nullptr, {}});
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), &host);
   build_bar(host);
+  grow_window(window, bar_height(host.bar));
 }
 
 void MenuBars::build_bar(Host& host) {

@@ -91,10 +91,12 @@ void GtkWindowBackend::build(WebKitWebView* related) {
                               static_cast<int>(settings.inner_size.height));
   m_size = settings.inner_size;
   if (settings.min_inner_size) {
-    GdkGeometry geometry{};
-    geometry.min_width = static_cast<int>(settings.min_inner_size->width);
-    geometry.min_height = static_cast<int>(settings.min_inner_size->height);
-    gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+    // The minimum belongs to the content, not to the window: geometry hints would count
+    // the title bar and shadow that GTK draws itself where the compositor leaves the
+    // decorations to the client, and a menu bar above the web view.
+    gtk_widget_set_size_request(GTK_WIDGET(m_view.get()),
+                                static_cast<int>(settings.min_inner_size->width),
+                                static_cast<int>(settings.min_inner_size->height));
   }
   if (settings.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   if (settings.background_color) {
@@ -109,7 +111,8 @@ void GtkWindowBackend::build(WebKitWebView* related) {
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   }
 
-  // A box leaves room above the web view for a menu bar.
+  // A box leaves room above the web view for a menu bar, which adds to the window's size
+  // (the menu bars grow the window by their height).
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_end(GTK_BOX(box), GTK_WIDGET(m_view.get()), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window), box);

@@ -134,6 +134,11 @@ class Desktop:
             path = self.root / sub
             path.mkdir(mode=0o700)
             self.env[name] = str(path)
+        display = os.environ.get("WAYLAND_DISPLAY")
+        if display and not os.path.isabs(display):
+            # The compositor's socket, under the name clients look for in their folder.
+            os.link(os.path.join(os.environ["XDG_RUNTIME_DIR"], display),
+                    os.path.join(self.env["XDG_RUNTIME_DIR"], display))
         self.opened = self.root / "opened.txt"
         self._install_fake_handler()
         self.processes = []
@@ -183,6 +188,9 @@ class Desktop:
         return proc
 
     def screenshot(self, name):
+        """A picture of the screen, or None under Wayland, where no client may take one."""
+        if os.environ.get("WAYLAND_DISPLAY"):
+            return None
         out = pathlib.Path(os.environ.get("KELVORIN_E2E_SHOTS", self.root)) / f"{name}.png"
         subprocess.run(["/usr/bin/import", "-window", "root", str(out)], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

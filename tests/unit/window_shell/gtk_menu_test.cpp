@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "gtk_window_probe.h"
 #include "map_page_provider.h"
@@ -379,6 +380,69 @@ TEST_F(GtkMenuTest, ViewAndWindowItemsChangeTheWindowsState) {
   choose("Window", "Minimize");
   EXPECT_TRUE(spin_until([&] { return (state() & GDK_WINDOW_STATE_ICONIFIED) != 0; }));
 }
+
+// The content size and the minimum are the web view's: a menu bar adds to the window,
+// whether it was installed before the window was built or right after.
+class GtkMenuSizeTest : public GtkMenuTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GtkMenuSizeTest, TheWebViewGetsTheWholeContentSizeAndItsMinimumBelowTheMenuBar) {
+  const bool menu_first = GetParam();
+  start();
+  if (menu_first) install();
+  WindowSettings settings = settings_for("main", "index.html");
+  settings.inner_size = {1280, 800};
+  settings.min_inner_size = LogicalSize{800, 600};
+  settings.centered = true;
+  ASSERT_TRUE(build_window(m_app->handle(), settings).has_value());
+  // The program's own order: the menu comes right after the window, in the same turn.
+  if (!menu_first) install();
+  GtkWindow* window = window_titled("window main");
+  ASSERT_NE(window, nullptr);
+  GtkWidget* view = GTK_WIDGET(web_view_of(window));
+  auto view_is = [&](int width, int height) {
+    return spin_until([&] {
+      return gtk_widget_get_allocated_width(view) == width &&
+             gtk_widget_get_allocated_height(view) == height;
+    });
+  };
+  auto window_height = [&] {
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(window, &width, &height);
+    return height;
+  };
+  // Once the bar is laid out, so is the window's size with it.
+  auto bar_height = [&] {
+    GtkMenuBar* bar = menu_bar_of(window);
+    return bar != nullptr ? gtk_widget_get_allocated_height(GTK_WIDGET(bar)) : 0;
+  };
+  ASSERT_TRUE(spin_until([&] { return bar_height() > 1; }));
+  const int bar = bar_height();
+  EXPECT_EQ(gtk_widget_get_allocated_width(view), 1280);
+  EXPECT_EQ(gtk_widget_get_allocated_height(view), 800);
+  EXPECT_EQ(window_height(), 800 + bar);
+  // Still centred on the 1440 x 900 screen, with the bar.
+  EXPECT_TRUE(spin_until([&] {
+    int x = 0;
+    int y = 0;
+    gtk_window_get_position(window, &x, &y);
+    return x == (1440 - 1280) / 2 && std::abs(y - (900 - 800 - bar) / 2) <= 1;
+  }));
+
+  // A new menu replaces the bar: the web view keeps its size. GTK lays the new bar out
+  // only once any resize of the window it asked for has been carried out.
+  install(Menu{{{"Edit", {PredefinedItem::Copy}}}});
+  ASSERT_TRUE(
+      spin_until([&] { return drawn_menu(menu_bar_of(window)).size() == 1 && bar_height() > 1; }));
+  EXPECT_EQ(window_height(), 800 + bar);
+  EXPECT_EQ(gtk_widget_get_allocated_height(view), 800);
+
+  gtk_window_resize(window, 100, 100);
+  EXPECT_TRUE(view_is(800, 600));
+}
+
+INSTANTIATE_TEST_SUITE_P(MenuBeforeOrAfterTheWindow, GtkMenuSizeTest,
+                         ::testing::Values(true, false));
 
 // A run-event handler that appends the name of each event but window events to `path`.
 RunEventHandler journal_to(const std::string& path) {
