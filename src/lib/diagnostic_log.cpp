@@ -42,19 +42,20 @@ bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Moves the full log, open as `log` and seen as `opened`, to `previous`. Two writers that
-// both found the log full must not both rename: the second would move the new file over
-// the full one and lose it. So the rename happens under an exclusive lock on the full file
-// itself, and only while the log's name still leads to that file; every writer that
-// renames holds the lock on what it renames, so the name cannot change in between.
-void move_aside(const LogFd& log, const struct stat& opened, const std::filesystem::path& file,
+// Moves the full log, open as `log` and seen as `opened`, to `previous`; answers whether
+// the caller should open the log afresh. Two writers that both found the log full must
+// not both rename: the second would move the new file over the full one and lose it. So
+// the rename happens under an exclusive lock on the full file itself, and only while the
+// log's name still leads to that file; every writer that renames holds the lock on what
+// it renames, so the name cannot change in between. A writer that finds the lock taken
+// does not wait: its line joins the full file, which is being moved and keeps it whole.
+// The lock goes with the caller's descriptor when it closes the file.
+bool move_aside(const LogFd& log, const struct stat& opened, const std::filesystem::path& file,
                 const std::filesystem::path& previous) {
-  if (retrying([&] { return ::flock(log.get(), LOCK_EX); }) != 0) return;
+  if (retrying([&] { return ::flock(log.get(), LOCK_EX | LOCK_NB); }) != 0) return false;
   struct stat named {};
-  if (::lstat(file.c_str(), &named) == 0 && same_file(named, opened)) {
-    ::rename(file.c_str(), previous.c_str());
-  }
-  // Closing the file releases the lock.
+  if (::lstat(file.c_str(), &named) != 0 || !same_file(named, opened)) return true;
+  return ::rename(file.c_str(), previous.c_str()) == 0;
 }
 
 }  // namespace
@@ -106,8 +107,8 @@ void append_log_line(const std::filesystem::path& directory, std::string_view me
     if (::fstat(log.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return;
     // Earlier versions made the file readable by everyone.
     if ((opened.st_mode & 077) != 0) ::fchmod(log.get(), opened.st_mode & 0700);
-    if (static_cast<std::uintmax_t>(opened.st_size) >= rotate_at && attempt < 2) {
-      move_aside(log, opened, file, previous);
+    if (static_cast<std::uintmax_t>(opened.st_size) >= rotate_at && attempt < 2 &&
+        move_aside(log, opened, file, previous)) {
       continue;
     }
     const std::string line = format_log_line(now, message);
