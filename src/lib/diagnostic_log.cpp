@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "lib/file_descriptor.h"
 #include "window_shell/log_dir.h"
 #include "window_shell/private_files.h"
 
@@ -24,20 +25,6 @@ auto retrying(Call call) {
   return result;
 }
 
-class LogFd {
- public:
-  explicit LogFd(int fd) : m_fd(fd) {}
-  LogFd(const LogFd&) = delete;
-  LogFd& operator=(const LogFd&) = delete;
-  ~LogFd() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  int get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
-
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -50,8 +37,8 @@ bool same_file(const struct stat& a, const struct stat& b) {
 // it renames, so the name cannot change in between. A writer that finds the lock taken
 // does not wait: its line joins the full file, which is being moved and keeps it whole.
 // The lock goes with the caller's descriptor when it closes the file.
-bool move_aside(const LogFd& log, const struct stat& opened, const std::filesystem::path& file,
-                const std::filesystem::path& previous) {
+bool move_aside(const FileDescriptor& log, const struct stat& opened,
+                const std::filesystem::path& file, const std::filesystem::path& previous) {
   if (retrying([&] { return ::flock(log.get(), LOCK_EX | LOCK_NB); }) != 0) return false;
   struct stat named {};
   if (::lstat(file.c_str(), &named) != 0 || !same_file(named, opened)) return true;
@@ -99,7 +86,7 @@ void append_log_line(const std::filesystem::path& directory, std::string_view me
   // A new file after a rotation is almost empty; the third try takes the file as it is, so
   // that a writer never loops.
   for (int attempt = 0; attempt < 3; ++attempt) {
-    LogFd log(retrying([&] {
+    FileDescriptor log(retrying([&] {
       return ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     }));
     if (log.get() < 0) return;
