@@ -10,24 +10,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "lib/file_descriptor.h"
 #include "url/url.h"
 
 namespace kelvorin {
 namespace {
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : m_fd(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  int get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
 
 // Waits for the pending connect to finish, across signal interruptions, within the time
 // left until `deadline`.

@@ -16,6 +16,12 @@ std::optional<std::filesystem::path> absolute(const std::optional<std::string>& 
   return std::filesystem::path(*value);
 }
 
+std::optional<std::string> from_environment(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
 std::optional<std::string> home_from_password_database() {
   long size = sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
@@ -41,12 +47,20 @@ std::expected<std::filesystem::path, Error> app_log_dir_for(
 }
 
 std::expected<std::filesystem::path, Error> app_log_dir_from_system(std::string_view identifier) {
-  auto env = [](std::string_view name) -> std::optional<std::string> {
-    const char* value = std::getenv(std::string(name).c_str());
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-  };
-  return app_log_dir_for(identifier, env, home_from_password_database);
+  return app_log_dir_for(identifier, from_environment, home_from_password_database);
+}
+
+std::filesystem::path temporary_log_dir_for(std::string_view identifier, const EnvLookup& env) {
+  auto parent = env("TMPDIR");
+  if (!parent || parent->empty()) parent = "/tmp";
+  std::string name(identifier);
+  name += '-';
+  name += std::to_string(::geteuid());
+  return std::filesystem::path(*parent) / name;
+}
+
+std::filesystem::path temporary_log_dir_from_system(std::string_view identifier) {
+  return temporary_log_dir_for(identifier, from_environment);
 }
 
 }  // namespace kelvorin::shell

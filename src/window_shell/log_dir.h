@@ -26,4 +26,13 @@ std::expected<std::filesystem::path, Error> app_log_dir_for(
 // The same from the process's environment and password database. Any thread.
 std::expected<std::filesystem::path, Error> app_log_dir_from_system(std::string_view identifier);
 
+// Where the log goes when no home is known: "<identifier>-<effective user id>" in $TMPDIR
+// when that is set and not empty, else in /tmp. Anyone may make that folder first, so
+// make it with make_private_directory (private_files.h) and write to it only when that
+// succeeds. Reads the effective user id, else pure.
+std::filesystem::path temporary_log_dir_for(std::string_view identifier, const EnvLookup& env);
+
+// The same from the process's environment. Any thread.
+std::filesystem::path temporary_log_dir_from_system(std::string_view identifier);
+
 }  // namespace kelvorin::shell

@@ -8,6 +8,7 @@
 #include "window_shell/gtk/proxy_lookup.h"
 #include "window_shell/gtk/ui_guard.h"
 #include "window_shell/log_dir.h"
+#include "window_shell/private_files.h"
 
 namespace kelvorin::shell {
 
@@ -46,12 +47,16 @@ void set_default_icon(const RgbaImage& icon) {
 }
 
 // Website data (cookies, local storage, caches) of this application alone, under the
-// user's data and cache folders, named after the identifier.
+// user's data and cache folders, named after the identifier. The folders are 0700, also
+// those an earlier version left open; the files WebKit makes in them follow the umask.
 GObjectPtr<WebKitWebContext> make_web_context(const AppDefinition& definition) {
   const std::string& id = definition.config.identifier.empty() ? std::string("kelvorin-shell")
                                                                : definition.config.identifier;
   GCharPtr data_dir(g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr));
   GCharPtr cache_dir(g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr));
+  // A folder that cannot be made is WebKit's to report when it writes there.
+  (void)make_own_directory(data_dir.get());
+  (void)make_own_directory(cache_dir.get());
   auto manager = adopt(webkit_website_data_manager_new(
       "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr));
   GCharPtr cookies(g_build_filename(data_dir.get(), "cookies.sqlite", nullptr));

@@ -140,6 +140,7 @@ class Desktop:
             os.link(os.path.join(os.environ["XDG_RUNTIME_DIR"], display),
                     os.path.join(self.env["XDG_RUNTIME_DIR"], display))
         self.opened = self.root / "opened.txt"
+        self.opened_umasks = self.root / "opened-umask.txt"
         self._install_fake_handler()
         self.processes = []
 
@@ -147,7 +148,10 @@ class Desktop:
         apps = self.root / "data" / "applications"
         apps.mkdir(parents=True)
         recorder = self.root / "record-open"
-        recorder.write_text(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{self.opened}"\n')
+        # It also notes the umask it was started with (before the link, so that the umask
+        # is there once the link is): what the handler creates is the user's business.
+        recorder.write_text(f'#!/bin/sh\numask >> "{self.opened_umasks}"\n'
+                            f'printf "%s\\n" "$1" >> "{self.opened}"\n')
         recorder.chmod(0o755)
         (apps / "e2e-recorder.desktop").write_text(
             "[Desktop Entry]\nType=Application\nName=Recorder\n"
@@ -178,12 +182,13 @@ class Desktop:
         except FileNotFoundError:
             return []
 
-    def start(self, app_url, *args, extra_env=None):
+    def start(self, app_url, *args, extra_env=None, umask=-1):
+        """Starts the program; `umask` is the one it starts with (-1: this process's)."""
         env = dict(self.env)
         env["KELVORIN_CLIENT_APP_URL"] = app_url
         env.update(extra_env or {})
         proc = subprocess.Popen([PROGRAM, *args], env=env, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, text=True)
+                                stderr=subprocess.PIPE, text=True, umask=umask)
         self.processes.append(proc)
         return proc
 

@@ -1,6 +1,7 @@
 // Pure helpers: colours, the built-in origin, the log directory.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -77,8 +78,17 @@ TEST(BuiltinOrigin, BuiltinUrlResolvesPathsOnTheOrigin) {
   EXPECT_FALSE(is_builtin_url(*url::Url::parse("https://localhost/splash.html")));
 }
 
+using Env = std::map<std::string, std::string, std::less<>>;
+
+EnvLookup lookup_in(const Env& env) {
+  return [&env](std::string_view name) -> std::optional<std::string> {
+    auto found = env.find(name);
+    if (found == env.end()) return std::nullopt;
+    return found->second;
+  };
+}
+
 TEST(AppLogDir, FollowsTheXdgRules) {
-  using Env = std::map<std::string, std::string, std::less<>>;
   struct Case {
     Env env;
     std::optional<std::string> account_home;
@@ -97,12 +107,8 @@ TEST(AppLogDir, FollowsTheXdgRules) {
            {{}, std::nullopt, ""},
            {{}, "", ""},
        }) {
-    auto env = [&](std::string_view name) -> std::optional<std::string> {
-      auto found = c.env.find(name);
-      if (found == c.env.end()) return std::nullopt;
-      return found->second;
-    };
-    auto dir = app_log_dir_for("dev.kelvorin.test", env, [&] { return c.account_home; });
+    auto dir =
+        app_log_dir_for("dev.kelvorin.test", lookup_in(c.env), [&] { return c.account_home; });
     if (c.expected.empty()) {
       ASSERT_FALSE(dir.has_value()) << dir->string();
       EXPECT_EQ(dir.error().message, "no home directory is known");
@@ -110,6 +116,23 @@ TEST(AppLogDir, FollowsTheXdgRules) {
       ASSERT_TRUE(dir.has_value()) << dir.error().message;
       EXPECT_EQ(dir->lexically_normal().string(), c.expected);
     }
+  }
+}
+
+// Without a home the log goes to a folder of this user's in the temporary folder, never to
+// a fixed name there that another user could take first.
+TEST(AppLogDir, TemporaryFallbackIsNamedAfterTheIdentifierAndTheUser) {
+  const std::string own = "dev.kelvorin.test-" + std::to_string(::geteuid());
+  struct Case {
+    Env env;
+    std::string expected;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {{{"TMPDIR", "/scratch"}}, "/scratch/" + own},
+           {{{"TMPDIR", ""}}, "/tmp/" + own},
+           {{}, "/tmp/" + own},
+       }) {
+    EXPECT_EQ(temporary_log_dir_for("dev.kelvorin.test", lookup_in(c.env)), c.expected);
   }
 }
 

@@ -1,12 +1,12 @@
 #include "window_shell/plugins/single_instance/socket_paths.h"
 
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
+
+#include "window_shell/private_files.h"
 
 namespace kelvorin::shell {
 namespace {
@@ -24,17 +24,11 @@ std::expected<std::string, SingleInstanceError> private_directory(std::string_vi
   directory += '-';
   directory += std::to_string(::geteuid());
 
-  if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
-    return std::unexpected(system_error(("mkdir " + directory).c_str()));
-  }
-  struct stat info {};
-  if (::lstat(directory.c_str(), &info) != 0) {
-    return std::unexpected(system_error(("lstat " + directory).c_str()));
-  }
-  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) {
-    return std::unexpected(SingleInstanceError{
-        SingleInstanceError::Code::UnsafeDirectory,
-        directory + " is not a folder of this user's that only this user can open"});
+  if (auto made = make_private_directory(directory); !made) {
+    const auto code = made.error().code == PrivateDirError::Code::Unsafe
+                          ? SingleInstanceError::Code::UnsafeDirectory
+                          : SingleInstanceError::Code::System;
+    return std::unexpected(SingleInstanceError{code, std::move(made.error().message)});
   }
   return directory;
 }
