@@ -50,13 +50,12 @@ std::vector<std::uint8_t> encode_rgba_png(int width, int height,
   if (setjmp(png_jmpbuf(writer.png))) throw std::runtime_error("libpng could not write a PNG");
   png_set_write_fn(writer.png, &out, append_to_vector, nullptr);
   // libpng picks each row's filter by the smallest sum of the filtered bytes, as signed
-  // values, which keeps flat colour and smooth gradients near zero. The strategy is set
-  // back to zlib's default (libpng prefers Z_FILTERED for filtered rows): it compresses
-  // these images smaller.
+  // values, which keeps flat colour and smooth gradients near zero. The zlib settings are
+  // those the committed images were made with (libpng would take memory level 8 and
+  // Z_FILTERED), so that remaking them changes no byte of their compressed data.
   png_set_filter(writer.png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
   png_set_compression_level(writer.png, Z_BEST_COMPRESSION);
   png_set_compression_mem_level(writer.png, 9);
-  png_set_compression_window_bits(writer.png, 15);
   png_set_compression_strategy(writer.png, Z_DEFAULT_STRATEGY);
   // One IDAT chunk: a buffer as large as the whole filtered image.
   png_set_compression_buffer_size(writer.png,

@@ -65,12 +65,12 @@ void read_from_span(png_structp png, png_bytep data, png_size_t length) {
   state->at += length;
 }
 
-// Warnings count as failures too: libpng warns about what it repairs or skips.
 void record_error(png_structp png, png_const_charp message) {
   static_cast<ReadState*>(png_get_error_ptr(png))->error = message;
   png_longjmp(png, 1);
 }
 
+// Warnings count as failures too: libpng warns about what it repairs or skips.
 void record_warning(png_structp png, png_const_charp message) {
   auto* state = static_cast<ReadState*>(png_get_error_ptr(png));
   if (state->error.empty()) state->error = std::string("warning: ") + message;
