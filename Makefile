@@ -12,6 +12,7 @@ JOBS ?= $(shell nproc)
 ASAN_BUILD_DIR ?= build-asan
 TSAN_BUILD_DIR ?= build-tsan
 FUZZ_BUILD_DIR ?= build-fuzz
+PACKAGE_BUILD_DIR ?= build-package
 FUZZ_SECONDS ?= 20
 # libFuzzer's compiler: clang 14 and 15 cannot compile libstdc++'s <expected>.
 FUZZ_CLANG ?= 16
@@ -26,7 +27,8 @@ CHECKED_CONFIG = -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVORIN_BUILD_BENCH=OFF 
 # address randomisation.
 NO_ASLR := $(shell setarch "$$(uname -m)" -R true >/dev/null 2>&1 && echo setarch "$$(uname -m)" -R)
 
-.PHONY: all setup configure build run test test-suite test-asan test-tsan test-fuzz bench clean
+.PHONY: all setup configure build run test test-suite test-asan test-tsan test-fuzz bench package \
+	clean
 # The test steps run one after another, in the order written, even under make -j.
 .NOTPARALLEL:
 
@@ -81,5 +83,16 @@ bench: setup
 	cmake --build build-release -j $(JOBS)
 	bench/run-all build-release
 
+# The Debian package, from a Release tree of the program alone (no tests, no benchmarks);
+# the last line printed is the package's path.
+package: setup
+	cmake -S . -B $(PACKAGE_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DKELVORIN_BUILD_TESTS=OFF -DKELVORIN_BUILD_BENCH=OFF
+	cmake --build $(PACKAGE_BUILD_DIR) -j $(JOBS)
+	rm -f $(PACKAGE_BUILD_DIR)/*.deb
+	cd $(PACKAGE_BUILD_DIR) && cpack -G DEB
+	@ls $(abspath $(PACKAGE_BUILD_DIR))/*.deb
+
 clean:
-	rm -rf $(BUILD_DIR) build-release $(ASAN_BUILD_DIR) $(TSAN_BUILD_DIR) $(FUZZ_BUILD_DIR)
+	rm -rf $(BUILD_DIR) build-release $(ASAN_BUILD_DIR) $(TSAN_BUILD_DIR) $(FUZZ_BUILD_DIR) \
+	  $(PACKAGE_BUILD_DIR)

@@ -33,21 +33,9 @@ UChar32 previous_code_point(std::string_view text, int32_t& offset) {
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view text) {
-  if (text.size() > MAX_ICU_LENGTH) return false;
-  int32_t offset = 0;
-  while (static_cast<std::size_t>(offset) < text.size()) {
-    if (next_code_point(text, offset) < 0) return false;
-  }
-  return true;
-}
+bool is_valid_utf8(std::string_view text) { return url::valid_utf8_prefix(text) == text.size(); }
 
-std::string to_valid_utf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  url::append_utf8_repaired(out, text);
-  return out;
-}
+std::string to_valid_utf8(std::string_view text) { return url::utf8_repaired(text); }
 
 std::string_view trim_white_space(std::string_view text) {
   text = text.substr(0, std::min(text.size(), MAX_ICU_LENGTH));

@@ -25,17 +25,8 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
   }
   std::uint64_t value = 0;
   for (char c : input) {
-    unsigned digit = 0;
-    if (c >= '0' && c <= '9') {
-      digit = static_cast<unsigned>(c - '0');
-    } else if (c >= 'a' && c <= 'f') {
-      digit = static_cast<unsigned>(c - 'a' + 10);
-    } else if (c >= 'A' && c <= 'F') {
-      digit = static_cast<unsigned>(c - 'A' + 10);
-    } else {
-      return std::nullopt;
-    }
-    if (digit >= radix) return std::nullopt;
+    const int digit = hex_digit_value(static_cast<unsigned char>(c));
+    if (digit < 0 || static_cast<unsigned>(digit) >= radix) return std::nullopt;
     // Keep reading after saturation: a later bad digit still makes it no number at all.
     if (value < SATURATED) value = value * radix + digit;
   }

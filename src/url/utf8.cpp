@@ -1,50 +1,26 @@
 #include "url/utf8.h"
 
+#include <unicode/utf8.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 namespace kelvorin::url {
 namespace {
 
-// The length of the valid sequence at input[i], or 0 with `bad_length` set to the bytes
-// that form one maximal invalid subsequence (at least 1).
-std::size_t sequence_length(std::string_view input, std::size_t i, std::size_t& bad_length) {
-  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(input[k]); };
-  const unsigned char lead = at(i);
-  bad_length = 1;
-  if (lead < 0x80) return 1;
-  std::size_t needed = 0;
-  unsigned char lower = 0x80;
-  unsigned char upper = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    needed = 1;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    needed = 2;
-    if (lead == 0xE0) lower = 0xA0;
-    if (lead == 0xED) upper = 0x9F;  // No surrogates.
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    needed = 3;
-    if (lead == 0xF0) lower = 0x90;
-    if (lead == 0xF4) upper = 0x8F;  // Nothing above U+10FFFF.
-  } else {
-    return 0;
-  }
-  // The first continuation byte has the narrowed range; the rest take 80..BF. A byte out
-  // of range ends the invalid subsequence before it, as the decoder's "prepend" step does.
-  for (std::size_t k = 1; k <= needed; ++k) {
-    if (i + k >= input.size()) {
-      bad_length = k;
-      return 0;
-    }
-    const unsigned char byte = at(i + k);
-    if (byte < lower || byte > upper) {
-      bad_length = k;
-      return 0;
-    }
-    lower = 0x80;
-    upper = 0xBF;
-  }
-  return needed + 1;
+// The length of the sequence that ICU's UTF-8 reader takes at the start of `input` (which is
+// not empty), and whether it is a code point. An ill-formed sequence is one maximal
+// subpart, as the Encoding Standard's decoder reads it. ICU's offsets are int32_t: no
+// sequence is longer than four bytes, so that is all it is shown.
+std::size_t next_sequence(std::string_view input, bool& well_formed) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(input.data());
+  const auto length = static_cast<int32_t>(std::min<std::size_t>(input.size(), 4));
+  int32_t offset = 0;
+  UChar32 c = 0;
+  U8_NEXT(bytes, offset, length, c);
+  well_formed = c >= 0;
+  return static_cast<std::size_t>(offset);
 }
 
 }  // namespace
@@ -52,7 +28,7 @@ std::size_t sequence_length(std::string_view input, std::size_t i, std::size_t& 
 std::size_t valid_utf8_prefix(std::string_view input) {
   std::size_t i = 0;
   while (i < input.size()) {
-    // Skip ASCII eight bytes at a time; URLs are mostly ASCII.
+    // Skip ASCII eight bytes at a time; URLs and arguments are mostly ASCII.
     if (i + 8 <= input.size()) {
       std::uint64_t word;
       std::memcpy(&word, input.data() + i, 8);
@@ -61,26 +37,31 @@ std::size_t valid_utf8_prefix(std::string_view input) {
         continue;
       }
     }
-    std::size_t bad_length = 0;
-    const std::size_t length = sequence_length(input, i, bad_length);
-    if (length == 0) return i;
+    bool well_formed = false;
+    const std::size_t length = next_sequence(input.substr(i), well_formed);
+    if (!well_formed) return i;
     i += length;
   }
   return i;
 }
 
 void append_utf8_repaired(std::string& out, std::string_view input) {
-  std::size_t i = 0;
-  while (i < input.size()) {
-    const std::size_t valid = valid_utf8_prefix(input.substr(i));
-    out.append(input.substr(i, valid));
-    i += valid;
-    if (i == input.size()) break;
-    std::size_t bad_length = 0;
-    sequence_length(input, i, bad_length);
+  while (!input.empty()) {
+    const std::size_t valid = valid_utf8_prefix(input);
+    out.append(input.substr(0, valid));
+    input.remove_prefix(valid);
+    if (input.empty()) break;
+    bool well_formed = false;
+    input.remove_prefix(next_sequence(input, well_formed));
     out.append("\xEF\xBF\xBD");
-    i += bad_length;
   }
+}
+
+std::string utf8_repaired(std::string_view input) {
+  std::string out;
+  out.reserve(input.size());
+  append_utf8_repaired(out, input);
+  return out;
 }
 
 bool is_ascii(std::string_view input) {

@@ -5,50 +5,26 @@
 #include <cstdint>
 #include <utility>
 
+#include "url/percent_encoding.h"
 #include "url/utf8.h"
 
 namespace kelvorin::shell {
 
 namespace {
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// https://url.spec.whatwg.org/#percent-decode: a "%" not followed by two hex digits stays.
-std::string percent_decode(std::string_view input) {
-  std::string out;
-  out.reserve(input.size());
-  for (std::size_t i = 0; i < input.size(); ++i) {
-    if (input[i] == '%' && i + 2 < input.size() && hex_value(input[i + 1]) >= 0 &&
-        hex_value(input[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hex_value(input[i + 1]) * 16 + hex_value(input[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(input[i]);
-    }
-  }
-  return out;
-}
-
 // UTF-8 decode with replacement (https://encoding.spec.whatwg.org/#utf-8-decoder): each
 // maximal ill-formed subsequence becomes one U+FFFD; well-formed text stays as it is.
 void replace_invalid_utf8(std::string& text) {
-  if (url::valid_utf8_prefix(text) == text.size()) return;
-  std::string out;
-  out.reserve(text.size() + 2);
-  url::append_utf8_repaired(out, text);
-  text = std::move(out);
+  if (url::valid_utf8_prefix(text) != text.size()) text = url::utf8_repaired(text);
 }
 
 }  // namespace
 
 std::string builtin_key_for_path(std::string_view request_path) {
   if (request_path.ends_with('/')) request_path.remove_suffix(1);
-  std::string path = percent_decode(request_path);
+  // https://url.spec.whatwg.org/#percent-decode: a "%" not followed by two hex digits stays.
+  std::string path;
+  url::append_percent_decoded(path, request_path);
   replace_invalid_utf8(path);
   if (path.starts_with('/')) path.erase(0, 1);
   if (path.empty()) path = "index.html";

@@ -1,19 +1,8 @@
 #include "window_shell/color.h"
 
-#include <optional>
+#include "url/percent_encoding.h"
 
 namespace kelvorin::shell {
-
-namespace {
-
-std::optional<std::uint8_t> hex_digit(char c) {
-  if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
-  return std::nullopt;
-}
-
-}  // namespace
 
 std::expected<Color, Error> parse_color(std::string_view text) {
   auto invalid = [&] {
@@ -25,10 +14,10 @@ std::expected<Color, Error> parse_color(std::string_view text) {
   }
   std::uint8_t channels[4] = {0, 0, 0, 0xff};
   for (std::size_t i = 1, channel = 0; i < text.size(); i += 2, ++channel) {
-    auto high = hex_digit(text[i]);
-    auto low = hex_digit(text[i + 1]);
-    if (!high || !low) return invalid();
-    channels[channel] = static_cast<std::uint8_t>(*high * 16 + *low);
+    const int high = url::hex_digit_value(static_cast<unsigned char>(text[i]));
+    const int low = url::hex_digit_value(static_cast<unsigned char>(text[i + 1]));
+    if (high < 0 || low < 0) return invalid();
+    channels[channel] = static_cast<std::uint8_t>(high * 16 + low);
   }
   return Color{channels[0], channels[1], channels[2], channels[3]};
 }

@@ -3,8 +3,11 @@
 // valid UTF-8 text starting with "/", a request always finds the placeholder page at the
 // latest, and what is served comes from one of the request's fallbacks in order.
 //
-// The path rules' UTF-8 repair must also agree with the two other readers of the same
-// decoder: the second-launch receiver's and the shell's text helpers.
+// The path rules' UTF-8 repair must also agree with another implementation of the same
+// decoder: ICU's UTF-8 converter, which substitutes U+FFFD for each maximal ill-formed
+// subpart as the Encoding Standard does (the program reads UTF-8 with ICU's macros only).
+
+#include <unicode/ucnv.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +18,6 @@
 #include "lib/unicode_text.h"
 #include "window_shell/builtin_files.h"
 #include "window_shell/page_provider.h"
-#include "window_shell/plugins/single_instance/utf8_repair.h"
 
 namespace {
 
@@ -31,8 +33,9 @@ class FixedPages final : public PageProvider {
     }
     return std::nullopt;
   }
-  void iterate(const std::function<void(std::string_view, std::span<const unsigned char>)>&)
-      const override {}
+  void iterate(
+      const std::function<void(std::string_view, std::span<const unsigned char>)>&) const override {
+  }
   std::vector<ScriptHash> script_hashes(std::string_view) const override { return {}; }
 
   static constexpr std::pair<std::string_view, std::string_view> FILES[] = {
@@ -57,6 +60,18 @@ std::string percent_encode_all(std::string_view bytes) {
   return out;
 }
 
+// Converts UTF-8 to UTF-8 through ICU's converter, which repairs as it goes.
+std::string repaired_by_converter(std::string_view bytes) {
+  std::string out(bytes.size() * 3 + 1, '\0');
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t length =
+      ucnv_convert("UTF-8", "UTF-8", out.data(), static_cast<int32_t>(out.size()), bytes.data(),
+                   static_cast<int32_t>(bytes.size()), &status);
+  check(U_SUCCESS(status), "ICU converts the path", printable(bytes));
+  out.resize(static_cast<std::size_t>(length));
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -75,19 +90,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (candidate == file->key) break;
     earlier_absent = earlier_absent && !pages.get(candidate);
   }
-  check(earlier_absent && pages.get(file->key).has_value(),
-        "the first fallback present is served", printable(path) + " -> " + printable(file->key));
+  check(earlier_absent && pages.get(file->key).has_value(), "the first fallback present is served",
+        printable(path) + " -> " + printable(file->key));
   check(!file->media_type.empty(), "a served file has a media type", printable(path));
 
   // Every byte encoded: the key is the bytes repaired, behind the "/" the rules put back.
   if (!path.empty()) {
     const std::string repaired = builtin_key_for_path("/" + percent_encode_all(path)).substr(1);
-    check(repaired == repair_utf8(path), "the path rules repair UTF-8 as the receiver does",
-          printable(path) + " -> " + printable(repaired) + " vs " + printable(repair_utf8(path)));
-    check(repaired == kelvorin::to_valid_utf8(path),
-          "the path rules repair UTF-8 as the text helpers do",
-          printable(path) + " -> " + printable(repaired) + " vs " +
-              printable(kelvorin::to_valid_utf8(path)));
+    const std::string expected = repaired_by_converter(path);
+    check(repaired == expected, "the path rules repair UTF-8 as ICU's converter does",
+          printable(path) + " -> " + printable(repaired) + " vs " + printable(expected));
   }
   return 0;
 }

@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "fuzz_support.h"
+#include "url/utf8.h"
 #include "window_shell/plugins/single_instance/launch_message.h"
-#include "window_shell/plugins/single_instance/utf8_repair.h"
 
 namespace {
 
@@ -21,7 +21,9 @@ using kelvorin::fuzz::check;
 using kelvorin::fuzz::printable;
 using namespace kelvorin::shell;
 
-bool is_valid_utf8(std::string_view text) { return repair_utf8(text) == text; }
+bool is_valid_utf8(std::string_view text) {
+  return kelvorin::url::valid_utf8_prefix(text) == text.size();
+}
 
 std::uint32_t read_u32(std::string_view& rest) {
   std::uint32_t value = 0;

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-// Appenders for the fixed-width fields of the file formats this tool writes: PNG and icon
+// Appenders for the fixed-width fields of the icon containers this tool writes: icon
 // families are big-endian, the Windows icon directory is little-endian.
 namespace kelvorin::app_mark {
 

@@ -1,122 +1,40 @@
 #include "rgba_png.hpp"
 
+#include <png.h>
 #include <zlib.h>
 
-#include <array>
 #include <cassert>
-#include <cstdlib>
-#include <limits>
+#include <csetjmp>
 #include <stdexcept>
-#include <string_view>
-
-#include "byte_output.hpp"
 
 namespace kelvorin::app_mark {
 namespace {
 
 constexpr std::size_t BYTES_PER_PIXEL = 4;
-constexpr std::array<std::uint8_t, 8> SIGNATURE{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
-void put_chunk(std::vector<std::uint8_t>& out, std::string_view type,
-               std::span<const std::uint8_t> body) {
-  put_u32_be(out, static_cast<std::uint32_t>(body.size()));
-  const std::size_t type_at = out.size();
-  put_tag(out, type);
-  out.insert(out.end(), body.begin(), body.end());
-  // The CRC covers the type and the body, not the length.
-  const uLong crc = crc32(0L, out.data() + type_at, static_cast<uInt>(4 + body.size()));
-  put_u32_be(out, static_cast<std::uint32_t>(crc));
+void append_to_vector(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
 }
 
-std::uint8_t paeth(int a, int b, int c) {
-  const int p = a + b - c;
-  const int pa = std::abs(p - a);
-  const int pb = std::abs(p - b);
-  const int pc = std::abs(p - c);
-  if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
-  if (pb <= pc) return static_cast<std::uint8_t>(b);
-  return static_cast<std::uint8_t>(c);
-}
+// Owns the write structures; png_destroy_write_struct accepts a null info pointer.
+struct PngWriter {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
 
-// Filters one row with the given PNG filter type (0 none, 1 sub, 2 up, 3 average, 4 paeth).
-// `above` is the previous unfiltered row, all zeros for the first row.
-void filter_row(int type, std::span<const std::uint8_t> row, std::span<const std::uint8_t> above,
-                std::span<std::uint8_t> out) {
-  for (std::size_t i = 0; i < row.size(); ++i) {
-    const int a = i >= BYTES_PER_PIXEL ? row[i - BYTES_PER_PIXEL] : 0;
-    const int b = above[i];
-    const int c = i >= BYTES_PER_PIXEL ? above[i - BYTES_PER_PIXEL] : 0;
-    int predicted = 0;
-    switch (type) {
-      case 1:
-        predicted = a;
-        break;
-      case 2:
-        predicted = b;
-        break;
-      case 3:
-        predicted = (a + b) / 2;
-        break;
-      case 4:
-        predicted = paeth(a, b, c);
-        break;
-      default:
-        break;
+  PngWriter() {
+    png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr) throw std::runtime_error("libpng: cannot create a writer");
+    info = png_create_info_struct(png);
+    if (info == nullptr) {
+      png_destroy_write_struct(&png, nullptr);
+      throw std::runtime_error("libpng: cannot create the image header");
     }
-    out[i] = static_cast<std::uint8_t>(row[i] - predicted);
   }
-}
-
-// Picks each row's filter by the smallest sum of the filtered bytes read as signed values:
-// the usual heuristic, which keeps the runs of flat colour and smooth gradients near zero.
-std::vector<std::uint8_t> filtered_scanlines(int width, int height,
-                                             std::span<const std::uint8_t> rgba) {
-  const std::size_t row_bytes = static_cast<std::size_t>(width) * BYTES_PER_PIXEL;
-  std::vector<std::uint8_t> out;
-  out.reserve((row_bytes + 1) * height);
-  const std::vector<std::uint8_t> zeros(row_bytes, 0);
-  std::vector<std::uint8_t> candidate(row_bytes);
-  std::vector<std::uint8_t> best(row_bytes);
-  for (int y = 0; y < height; ++y) {
-    const auto row = rgba.subspan(y * row_bytes, row_bytes);
-    const auto above = y == 0 ? std::span<const std::uint8_t>(zeros)
-                              : rgba.subspan((y - 1) * row_bytes, row_bytes);
-    int best_type = 0;
-    long best_cost = std::numeric_limits<long>::max();
-    for (int type = 0; type <= 4; ++type) {
-      filter_row(type, row, above, candidate);
-      long cost = 0;
-      for (std::uint8_t v : candidate) cost += std::abs(static_cast<std::int8_t>(v));
-      if (cost < best_cost) {
-        best_cost = cost;
-        best_type = type;
-        best.swap(candidate);
-      }
-    }
-    out.push_back(static_cast<std::uint8_t>(best_type));
-    out.insert(out.end(), best.begin(), best.end());
-  }
-  return out;
-}
-
-std::vector<std::uint8_t> deflate_all(std::span<const std::uint8_t> input) {
-  z_stream stream{};
-  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
-    throw std::runtime_error("zlib: deflateInit2 failed");
-  }
-  std::vector<std::uint8_t> out(deflateBound(&stream, static_cast<uLong>(input.size())));
-  stream.next_in = const_cast<Bytef*>(input.data());
-  stream.avail_in = static_cast<uInt>(input.size());
-  stream.next_out = out.data();
-  stream.avail_out = static_cast<uInt>(out.size());
-  const int status = deflate(&stream, Z_FINISH);
-  const uLong written = stream.total_out;
-  deflateEnd(&stream);
-  // The buffer is deflateBound's worst case, so one call must finish the stream.
-  if (status != Z_STREAM_END) throw std::runtime_error("zlib: deflate did not finish");
-  out.resize(written);
-  return out;
-}
+  ~PngWriter() { png_destroy_write_struct(&png, &info); }
+  PngWriter(const PngWriter&) = delete;
+  PngWriter& operator=(const PngWriter&) = delete;
+};
 
 }  // namespace
 
@@ -125,19 +43,31 @@ std::vector<std::uint8_t> encode_rgba_png(int width, int height,
   assert(width > 0 && height > 0);
   assert(rgba.size() == static_cast<std::size_t>(width) * height * BYTES_PER_PIXEL);
 
-  std::vector<std::uint8_t> header;
-  put_u32_be(header, static_cast<std::uint32_t>(width));
-  put_u32_be(header, static_cast<std::uint32_t>(height));
-  constexpr std::uint8_t bit_depth = 8;
-  constexpr std::uint8_t colour_type_rgba = 6;
-  header.insert(header.end(),
-                {bit_depth, colour_type_rgba, 0, 0, 0});  // deflate, adaptive, no interlace
-
-  std::vector<std::uint8_t> png(SIGNATURE.begin(), SIGNATURE.end());
-  put_chunk(png, "IHDR", header);
-  put_chunk(png, "IDAT", deflate_all(filtered_scanlines(width, height, rgba)));
-  put_chunk(png, "IEND", {});
-  return png;
+  std::vector<std::uint8_t> out;
+  PngWriter writer;
+  // libpng reports an error on standard error and jumps back here. Everything this frame
+  // still uses after the jump was made before it.
+  if (setjmp(png_jmpbuf(writer.png))) throw std::runtime_error("libpng could not write a PNG");
+  png_set_write_fn(writer.png, &out, append_to_vector, nullptr);
+  // libpng picks each row's filter by the smallest sum of the filtered bytes, as signed
+  // values, which keeps flat colour and smooth gradients near zero. The zlib settings are
+  // those the committed images were made with (libpng would take memory level 8 and
+  // Z_FILTERED), so that remaking them changes no byte of their compressed data.
+  png_set_filter(writer.png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+  png_set_compression_level(writer.png, Z_BEST_COMPRESSION);
+  png_set_compression_mem_level(writer.png, 9);
+  png_set_compression_strategy(writer.png, Z_DEFAULT_STRATEGY);
+  // One IDAT chunk: a buffer as large as the whole filtered image.
+  png_set_compression_buffer_size(writer.png,
+                                  (static_cast<png_size_t>(width) * BYTES_PER_PIXEL + 1) * height);
+  png_set_IHDR(writer.png, writer.info, static_cast<png_uint_32>(width),
+               static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+  png_write_info(writer.png, writer.info);
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * BYTES_PER_PIXEL;
+  for (int y = 0; y < height; ++y) png_write_row(writer.png, rgba.data() + y * row_bytes);
+  png_write_end(writer.png, nullptr);
+  return out;
 }
 
 }  // namespace kelvorin::app_mark

@@ -22,14 +22,13 @@
 #include <string>
 #include <vector>
 
-#include "base64.h"
 #include "brotli_stream.h"
 #include "catalogue_source.h"
 #include "cpp_writer.h"
+#include "csp_hash.h"
 #include "definition_emitter.h"
 #include "grant_resolution.h"
 #include "png_rgba.h"
-#include "sha256.h"
 #include "url/url_pattern.h"
 #include "url/url_pattern_label.h"
 
@@ -137,11 +136,6 @@ std::vector<BuiltinFile> read_builtin_files(const fs::path& dir,
   return files;
 }
 
-// The CSP hash source of a script: 'sha256-' + base64 of its digest, in single quotes.
-std::string csp_hash(std::span<const std::uint8_t> script) {
-  return "'sha256-" + base64_encode(sha256(script)) + "'";
-}
-
 // The program parses every pattern again at start-up and cannot start when one fails; a
 // build setting with a typo is better caught here, by the same parser.
 std::expected<void, std::string> check_patterns(const ResolvedSource& access) {
@@ -195,8 +189,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> page_wide_hashes;
   // The page script's hash applies to every page; none when the build has no page script.
   if (std::ranges::any_of(files, [&](const auto& f) { return f.key == options.page_script; })) {
-    page_wide_hashes.push_back(
-        csp_hash(read_bytes(fs::path(options.static_dir) / options.page_script.substr(1))));
+    page_wide_hashes.push_back(csp_sha256_source(
+        read_bytes(fs::path(options.static_dir) / options.page_script.substr(1))));
   }
   check(emit_pages(out, files, page_wide_hashes), "built-in pages");
 

@@ -3,11 +3,12 @@
 // installers, so a chunk, header or offset out of place breaks something downstream.
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstdint>
-#include <cstdlib>
 #include <expected>
 #include <filesystem>
 #include <fstream>
@@ -49,109 +50,86 @@ struct Image {
   }
 };
 
-std::expected<Bytes, std::string> inflate_all(ByteView compressed, std::size_t expected_size) {
-  Bytes out(expected_size + 1);  // one spare byte shows data past the expected end
-  z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) return std::unexpected("inflateInit failed");
-  stream.next_in = const_cast<Bytef*>(compressed.data());
-  stream.avail_in = static_cast<uInt>(compressed.size());
-  stream.next_out = out.data();
-  stream.avail_out = static_cast<uInt>(out.size());
-  const int status = inflate(&stream, Z_FINISH);
-  const std::size_t produced = stream.total_out;
-  inflateEnd(&stream);
-  if (status != Z_STREAM_END) return std::unexpected("image data is not one complete zlib stream");
-  if (produced != expected_size) {
-    return std::unexpected("image data inflates to " + std::to_string(produced) +
-                           " bytes, expected " + std::to_string(expected_size));
-  }
-  out.resize(produced);
-  return out;
+// What libpng reports while reading one image, and how far it read.
+struct ReadState {
+  ByteView png;
+  std::size_t at = 0;
+  std::vector<std::string> extra_chunks;
+  std::string error;
+};
+
+void read_from_span(png_structp png, png_bytep data, png_size_t length) {
+  auto* state = static_cast<ReadState*>(png_get_io_ptr(png));
+  if (length > state->png.size() - state->at) png_error(png, "read past the end of the data");
+  std::copy_n(state->png.begin() + state->at, length, data);
+  state->at += length;
 }
 
-// Reverses the five PNG row filters in place, for four bytes per pixel.
-std::expected<Bytes, std::string> unfilter(ByteView scanlines, std::uint32_t width,
-                                           std::uint32_t height) {
-  const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
-  Bytes out(row_bytes * height);
-  for (std::uint32_t y = 0; y < height; ++y) {
-    const std::uint8_t type = scanlines[y * (row_bytes + 1)];
-    if (type > 4)
-      return std::unexpected("row " + std::to_string(y) + " has filter " + std::to_string(type));
-    const std::uint8_t* in = &scanlines[y * (row_bytes + 1) + 1];
-    std::uint8_t* row = &out[y * row_bytes];
-    const std::uint8_t* above = y > 0 ? row - row_bytes : nullptr;
-    for (std::size_t i = 0; i < row_bytes; ++i) {
-      const int a = i >= 4 ? row[i - 4] : 0;
-      const int b = above ? above[i] : 0;
-      const int c = above && i >= 4 ? above[i - 4] : 0;
-      int predicted = 0;
-      if (type == 1) predicted = a;
-      if (type == 2) predicted = b;
-      if (type == 3) predicted = (a + b) / 2;
-      if (type == 4) {
-        const int p = a + b - c;
-        const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-        predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-      }
-      row[i] = static_cast<std::uint8_t>(in[i] + predicted);
-    }
-  }
-  return out;
+void record_error(png_structp png, png_const_charp message) {
+  static_cast<ReadState*>(png_get_error_ptr(png))->error = message;
+  png_longjmp(png, 1);
 }
 
-// Decodes a PNG that must hold exactly IHDR, one or more IDAT and IEND, with valid CRCs,
-// 8-bit RGBA, no interlace and no byte after IEND.
-std::expected<Image, std::string> decode_core_rgba_png(ByteView png) {
-  constexpr std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  if (png.size() < 8 || !std::equal(std::begin(signature), std::end(signature), png.begin())) {
-    return std::unexpected("no PNG signature");
+// Warnings count as failures too: libpng warns about what it repairs or skips.
+void record_warning(png_structp png, png_const_charp message) {
+  auto* state = static_cast<ReadState*>(png_get_error_ptr(png));
+  if (state->error.empty()) state->error = std::string("warning: ") + message;
+}
+
+int record_chunk(png_structp png, png_unknown_chunkp chunk) {
+  auto* state = static_cast<ReadState*>(png_get_user_chunk_ptr(png));
+  state->extra_chunks.emplace_back(reinterpret_cast<const char*>(chunk->name), 4);
+  return 1;
+}
+
+// Reads state->png into *image; false when libpng gave up (state->error says why). On its own
+// so that nothing this frame changes after setjmp is read after the jump back.
+bool read_png(png_structp png, png_infop info, png_infop end_info, ReadState* state, Image* image,
+              std::vector<png_bytep>* rows) {
+  if (setjmp(png_jmpbuf(png)) != 0) return false;
+  png_set_read_fn(png, state, read_from_span);
+  // Benign errors (such as data past the end of the image stream) are errors here.
+  png_set_benign_errors(png, 0);
+  // Every chunk other than IHDR, PLTE, tRNS, IDAT and IEND goes to record_chunk.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, nullptr, -1);
+  png_set_read_user_chunk_fn(png, state, record_chunk);
+  png_set_user_limits(png, 4096, 4096);
+  png_read_info(png, info);
+  if (png_get_bit_depth(png, info) != 8 || png_get_color_type(png, info) != PNG_COLOR_TYPE_RGBA ||
+      png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
+    state->error = "not 8-bit RGBA without interlace";
+    return false;
   }
+  image->width = png_get_image_width(png, info);
+  image->height = png_get_image_height(png, info);
+  image->rgba.resize(static_cast<std::size_t>(image->width) * image->height * 4);
+  for (std::uint32_t y = 0; y < image->height; ++y) {
+    rows->push_back(image->rgba.data() + static_cast<std::size_t>(y) * image->width * 4);
+  }
+  png_read_image(png, rows->data());
+  png_read_end(png, end_info);
+  if (png_get_valid(png, info, PNG_INFO_PLTE | PNG_INFO_tRNS) != 0) {
+    state->extra_chunks.emplace_back("PLTE or tRNS");
+  }
+  return true;
+}
+
+// Decodes with libpng a PNG that must hold exactly IHDR, IDAT and IEND, 8-bit RGBA, no
+// interlace and no byte after IEND. libpng checks the CRCs, the filters and the zlib stream.
+std::expected<Image, std::string> decode_core_rgba_png(ByteView bytes) {
+  ReadState state;
+  state.png = bytes;
+  png_structp png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, record_error, record_warning);
+  png_infop info = png_create_info_struct(png);
+  png_infop end_info = png_create_info_struct(png);
   Image image;
-  Bytes idat;
-  std::vector<std::string> order;
-  std::size_t at = 8;
-  while (order.empty() || order.back() != "IEND") {
-    if (at + 12 > png.size()) return std::unexpected("chunk header past the end of the file");
-    const std::uint32_t length = u32_be(png, at);
-    if (length > png.size() - at - 12)
-      return std::unexpected("chunk body past the end of the file");
-    const std::string type(png.begin() + at + 4, png.begin() + at + 8);
-    const ByteView body = png.subspan(at + 8, length);
-    const uLong crc = crc32(0L, png.data() + at + 4, length + 4);
-    if (crc != u32_be(png, at + 8 + length)) return std::unexpected("bad CRC in " + type);
-    if (type == "IHDR") {
-      if (length != 13) return std::unexpected("IHDR is not 13 bytes");
-      image.width = u32_be(body, 0);
-      image.height = u32_be(body, 4);
-      const Bytes rest(body.begin() + 8, body.end());
-      if (rest != Bytes{8, 6, 0, 0, 0}) {
-        return std::unexpected("not 8-bit RGBA, standard compression and filters, no interlace");
-      }
-    } else if (type == "IDAT") {
-      idat.insert(idat.end(), body.begin(), body.end());
-    } else if (type == "IEND") {
-      if (length != 0) return std::unexpected("IEND has a body");
-    } else {
-      return std::unexpected("extra chunk " + type);
-    }
-    order.push_back(type);
-    at += 12 + length;
-  }
-  if (at != png.size()) return std::unexpected("bytes after IEND");
-  if (order.size() < 3 || order.front() != "IHDR" ||
-      std::any_of(order.begin() + 1, order.end() - 1, [](auto& t) { return t != "IDAT"; })) {
-    return std::unexpected("chunks not in the order IHDR, IDAT…, IEND");
-  }
-  if (image.width == 0 || image.height == 0 || image.width > 4096 || image.height > 4096) {
-    return std::unexpected("implausible size");
-  }
-  auto scanlines =
-      inflate_all(idat, static_cast<std::size_t>(image.height) * (image.width * 4 + 1));
-  if (!scanlines) return std::unexpected(scanlines.error());
-  auto rgba = unfilter(*scanlines, image.width, image.height);
-  if (!rgba) return std::unexpected(rgba.error());
-  image.rgba = std::move(*rgba);
+  std::vector<png_bytep> rows;
+  const bool read = read_png(png, info, end_info, &state, &image, &rows);
+  png_destroy_read_struct(&png, &info, &end_info);
+  if (!read || !state.error.empty()) return std::unexpected(state.error);
+  if (!state.extra_chunks.empty()) return std::unexpected("extra chunk " + state.extra_chunks[0]);
+  if (state.at != bytes.size()) return std::unexpected("bytes after IEND");
   return image;
 }
 
@@ -230,6 +208,38 @@ TEST(app_mark, PixelsShowTheMarkWithStraightAlpha) {
     }
     EXPECT_EQ(first_off_colour, "") << "edge pixel not navy";
     EXPECT_GT(edge_pixels, 0) << "corners are not smoothed";
+  }
+}
+
+// The reader must be as strict as its comment says, or the tests above prove little.
+TEST(app_mark, ReaderRefusesExtraChunksTrailingBytesAndDamage) {
+  const Bytes good = read_file("icons/32x32.png");
+  ASSERT_TRUE(decode_core_rgba_png(good).has_value());
+  constexpr std::size_t AFTER_IHDR = 8 + 12 + 13;
+  const auto with_chunk = [&](std::string_view type, Bytes body) {
+    Bytes chunk;
+    for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(body.size() >> shift & 0xff);
+    chunk.insert(chunk.end(), type.begin(), type.end());
+    chunk.insert(chunk.end(), body.begin(), body.end());
+    const uLong crc = crc32(0L, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
+    for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(crc >> shift & 0xff);
+    Bytes png = good;
+    png.insert(png.begin() + AFTER_IHDR, chunk.begin(), chunk.end());
+    return png;
+  };
+  Bytes trailing = good;
+  trailing.push_back(0);
+  Bytes damaged = good;
+  damaged[AFTER_IHDR + 8 + 20] ^= 0x10;  // inside the image data
+  const std::pair<const char*, Bytes> cases[] = {
+      {"gamma chunk", with_chunk("gAMA", {0, 0, 0xb1, 0x8f})},
+      {"private chunk", with_chunk("prVt", {1, 2, 3})},
+      {"byte after IEND", trailing},
+      {"damaged image data", damaged},
+      {"cut short", Bytes(good.begin(), good.end() - 20)},
+  };
+  for (const auto& [name, png] : cases) {
+    EXPECT_FALSE(decode_core_rgba_png(png).has_value()) << name;
   }
 }
 

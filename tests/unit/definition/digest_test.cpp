@@ -4,8 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base64.h"
-#include "sha256.h"
+#include "csp_hash.h"
 
 namespace kelvorin::definition::generator {
 namespace {
@@ -14,52 +13,25 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-std::string hex(std::span<const std::uint8_t> bytes) {
-  static constexpr char DIGITS[] = "0123456789abcdef";
-  std::string out;
-  for (const auto b : bytes) {
-    out += DIGITS[b >> 4];
-    out += DIGITS[b & 15];
-  }
-  return out;
-}
-
-TEST(Sha256, MatchesPublishedVectors) {
+// The published SHA-256 examples (FIPS 180-2 and its test vectors), their digests in base64.
+TEST(CspHash, MatchesPublishedSha256Vectors) {
   struct Case {
     std::string message;
-    std::string_view digest;
+    std::string_view source;
   };
   const std::vector<Case> cases = {
-      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"", "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='"},
+      {"abc", "'sha256-ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0='"},
       // 56 bytes: the length no longer fits the first block, so padding takes a second.
       {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+       "'sha256-JI1qYdIGOLjlwCaTDD5gOaM85Flk/yFn9uzt1BnbBsE='"},
       {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnop"
        "qrlmnopqrsmnopqrstnopqrstu",
-       "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
-      {std::string(1000000, 'a'),
-       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+       "'sha256-z1sWp3ivg4ADbOWeewSSNwskmxHo8HpRr6xFA3r+6dE='"},
+      {std::string(1000000, 'a'), "'sha256-zcduXJkU+5KBocfihNc+Z/GAmkiklyAOBG05zMcRLNA='"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(hex(sha256(bytes_of(c.message))), c.digest) << c.message.size() << " bytes";
-  }
-}
-
-TEST(Base64, MatchesRfc4648Vectors) {
-  const std::vector<std::pair<std::string_view, std::string_view>> cases = {
-      {"", ""},
-      {"f", "Zg=="},
-      {"fo", "Zm8="},
-      {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="},
-      {"fooba", "Zm9vYmE="},
-      {"foobar", "Zm9vYmFy"},
-      // The last two letters of the alphabet.
-      {"\xfb\xff\xbf", "+/+/"},
-  };
-  for (const auto& [input, encoded] : cases) {
-    EXPECT_EQ(base64_encode(bytes_of(input)), encoded) << input;
+    EXPECT_EQ(csp_sha256_source(bytes_of(c.message)), c.source) << c.message.size() << " bytes";
   }
 }
 

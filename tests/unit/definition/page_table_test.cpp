@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "base64.h"
 #include "brotli_stream.h"
+#include "page_script_hash.h"
 #include "perfect_hash_builder.h"
-#include "sha256.h"
 
 namespace kelvorin::definition {
 namespace {
@@ -102,11 +101,8 @@ TEST(PageTable, AnAbsentKeyThatHashesOntoAnEntryFindsNothing) {
 
 TEST(PageTable, ScriptHashesAreThePageScriptsForEveryPageKey) {
   const PageTable table = make_page_table();
-  const auto files = static_files();
-  if (!files.contains("/shell-chrome.js")) GTEST_SKIP() << "no page script in static/";
-  const std::string expected =
-      "'sha256-" +
-      generator::base64_encode(generator::sha256(bytes_of(files.at("/shell-chrome.js")))) + "'";
+  // Computed by the build with Python's hashlib and base64 (page_script_hash.py).
+  const std::string expected = PAGE_SCRIPT_CSP_SOURCE;
   ASSERT_EQ(expected.size(), 53u);
   for (const std::string_view page : {"/offline.html", "/splash.html", "/missing.html", "", "x"}) {
     const auto hashes = table.script_hashes(page);

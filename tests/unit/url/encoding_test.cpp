@@ -64,12 +64,20 @@ TEST(PercentEncoding, DecodesOnlyWholeEscapes) {
 TEST(Utf8, ReplacesMaximalInvalidSubsequences) {
   const std::string R = "\xEF\xBF\xBD";
   const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
       {"abc", "abc"},
+      {std::string("a\0b", 3), std::string("a\0b", 3)},
       {"\xC3\xA9", "\xC3\xA9"},
+      {"\xE2\x82\xAC", "\xE2\x82\xAC"},
       {"\xF0\x9F\x92\xA9", "\xF0\x9F\x92\xA9"},
+      {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},  // U+10FFFF, the last code point
       {"\x80", R},
+      {"\x80\xBF", R + R},  // each stray continuation byte on its own
+      {"a\xFFz", "a" + R + "z"},
       {"\xC0\xAF", R + R},                  // overlong lead bytes are invalid on their own
       {"\xE0\x80\x80", R + R + R},          // overlong three-byte form
+      {"\xF0\x80\x80\xAF", R + R + R + R},  // overlong four-byte form
+      {"\xF5\x80", R + R},                  // no lead byte past F4
       {"\xED\xA0\x80", R + R + R},          // a surrogate
       {"\xF4\x90\x80\x80", R + R + R + R},  // above U+10FFFF
       {"\xE2\x82", R},                      // truncated: one replacement for the whole prefix

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "window_shell/plugins/single_instance/utf8_repair.h"
+#include "url/utf8.h"
 
 namespace kelvorin::shell {
 namespace {
@@ -34,7 +34,7 @@ class BodyReader {
     if (!length || *length > m_rest.size()) return std::nullopt;
     auto bytes = m_rest.substr(0, *length);
     m_rest.remove_prefix(*length);
-    return repair_utf8(bytes);
+    return url::utf8_repaired(bytes);
   }
 
   std::size_t left() const { return m_rest.size(); }

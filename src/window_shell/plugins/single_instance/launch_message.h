@@ -40,7 +40,7 @@ std::expected<std::string, LaunchMessageError> encode_launch(const Launch& launc
 // Reads a header of exactly MESSAGE_HEADER_BYTES and returns the body length it announces.
 std::expected<std::uint32_t, LaunchMessageError> decode_header(std::string_view header);
 
-// Reads a body. Texts that are not valid UTF-8 come back repaired (see repair_utf8): the
+// Reads a body. Texts that are not valid UTF-8 come back repaired (see url::utf8_repaired): the
 // receiver does this, because it cannot rely on what any sender did.
 std::expected<Launch, LaunchMessageError> decode_body(std::string_view body);
 
