@@ -4,7 +4,6 @@
 
 #include <array>
 
-#include "url/utf8.h"
 #include "url/uts46_update.h"
 
 namespace kelvorin::url {
@@ -29,6 +28,30 @@ constexpr std::array<bool, 256> build_forbidden_domain() {
 }
 
 constexpr std::array<bool, 256> FORBIDDEN_DOMAIN = build_forbidden_domain();
+
+// What the ASCII path notes of each byte while it lower-cases the domain.
+enum AsciiClass : std::uint8_t {
+  FORBIDDEN = 1 << 0,  // a forbidden domain code point
+  NON_ASCII = 1 << 1,  // the domain needs UTS #46 processing after all
+};
+
+struct AsciiByte {
+  char lower;
+  std::uint8_t classes;
+};
+
+constexpr std::array<AsciiByte, 256> build_ascii_bytes() {
+  std::array<AsciiByte, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<unsigned char>(b);
+    table[b].lower = static_cast<char>(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b);
+    table[b].classes = static_cast<std::uint8_t>((b >= 0x80 ? NON_ASCII : 0) |
+                                                 (FORBIDDEN_DOMAIN[byte] ? FORBIDDEN : 0));
+  }
+  return table;
+}
+
+constexpr std::array<AsciiByte, 256> ASCII_BYTES = build_ascii_bytes();
 
 // Errors that UTS #46 reports but the standard's options switch off: CheckHyphens and
 // VerifyDnsLength are false. (ICU 72 has no option to skip these checks, only reports.)
@@ -83,27 +106,30 @@ bool is_forbidden_domain_code_point(unsigned char byte) { return FORBIDDEN_DOMAI
 
 std::expected<void, ParseError> append_domain_to_ascii(std::string& out, std::string_view domain) {
   const std::size_t start = out.size();
-  if (is_ascii(domain)) {
-    // UTS #46 maps ASCII by lower-casing it and nothing else; with beStrict false the
-    // standard takes that as the whole result, "xn--" labels included.
-    out.resize(start + domain.size());
-    char* result = out.data() + start;
-    for (std::size_t i = 0; i < domain.size(); ++i) {
-      const char c = domain[i];
-      result[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-    }
-  } else {
+  // UTS #46 maps ASCII by lower-casing it and nothing else; with beStrict false the
+  // standard takes that as the whole result, "xn--" labels included. One pass lower-cases
+  // the bytes and notes the forbidden ones, assuming the domain is ASCII, as most are.
+  out.resize(start + domain.size());
+  char* result = out.data() + start;
+  std::uint8_t classes = 0;
+  for (std::size_t i = 0; i < domain.size(); ++i) {
+    const AsciiByte& byte = ASCII_BYTES[static_cast<unsigned char>(domain[i])];
+    result[i] = byte.lower;
+    classes |= byte.classes;
+  }
+  if ((classes & NON_ASCII) != 0) {
+    out.resize(start);
     std::string updated;
     if (apply_uts46_update(domain, updated)) domain = updated;
-    auto result = append_uts46_to_ascii(out, domain);
-    if (!result) return result;
+    auto uts46_result = append_uts46_to_ascii(out, domain);
+    if (!uts46_result) return uts46_result;
+    classes = 0;
+    for (std::size_t i = start; i < out.size(); ++i) {
+      classes |= ASCII_BYTES[static_cast<unsigned char>(out[i])].classes;
+    }
   }
-  if (out.size() == start) return std::unexpected(ParseError::Failure);
-  bool forbidden = false;
-  for (std::size_t i = start; i < out.size(); ++i) {
-    forbidden |= is_forbidden_domain_code_point(static_cast<unsigned char>(out[i]));
-  }
-  if (forbidden) return std::unexpected(ParseError::Failure);
+  if (out.size() == start || (classes & FORBIDDEN) != 0)
+    return std::unexpected(ParseError::Failure);
   return {};
 }
 

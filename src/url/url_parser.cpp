@@ -69,6 +69,19 @@ constexpr std::array<std::uint8_t, 256> build_delimiters() {
 
 constexpr std::array<std::uint8_t, 256> DELIMITERS = build_delimiters();
 
+// Bytes at which the path state stops copying a segment as it is: the bytes of the path
+// percent-encode set (which holds "?" and "#") and the slashes that may end the segment.
+constexpr std::array<bool, 256> build_segment_stops() {
+  std::array<bool, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    table[b] =
+        in_encode_set(static_cast<unsigned char>(b), EncodeSet::Path) || b == '/' || b == '\\';
+  }
+  return table;
+}
+
+constexpr std::array<bool, 256> SEGMENT_STOPS = build_segment_stops();
+
 bool is_ascii_alpha(int c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 
 bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
@@ -156,6 +169,7 @@ class UrlParser {
   void append_userinfo(std::string_view part);
   void finish_userinfo();
   bool parse_host(std::string_view input);
+  bool end_host();
   void write_empty_host();
   void copy_base_authority();
   void copy_base_path();
@@ -165,7 +179,7 @@ class UrlParser {
   void begin_query();
   void begin_fragment();
   bool finish_port();
-  void path_step(int c);
+  void path_step();
   void opaque_path_step();
   void query_step();
   void finish();
@@ -343,9 +357,12 @@ bool UrlParser::step(int c) {
       }
       return true;
 
-    case State::Authority:
-      c = skip_while(
-          [stop = AT_SIGN | end_of_authority()](int b) { return !(DELIMITERS[b] & stop); });
+    case State::Authority: {
+      std::uint8_t seen = 0;
+      c = skip_while([&seen, stop = AT_SIGN | end_of_authority()](int b) {
+        seen |= DELIMITERS[b];
+        return !(DELIMITERS[b] & stop);
+      });
       if (c == '@') {
         // Step 1: the buffer so far is credentials; a later "@" belongs to them too.
         if (m_at_sign_seen) append_userinfo("%40");
@@ -355,12 +372,16 @@ bool UrlParser::step(int c) {
       } else if (ends_authority(c)) {
         if (m_at_sign_seen && buffer().empty()) return false;
         finish_userinfo();
+        // NOTE: Without ":", "[" or "]" in the buffer the host state would read all of it and
+        //       stop where this state stopped, so its last step runs here at once.
+        if ((seen & (COLON | BRACKET)) == 0) return end_host();
         // Step 2.2: read the buffer again, as the host.
         m_pointer = static_cast<std::ptrdiff_t>(m_buffer_start) - 1;
         m_inside_brackets = false;
         m_state = State::Host;
       }
       return true;
+    }
 
     case State::Host:
       c = skip_while(
@@ -370,10 +391,7 @@ bool UrlParser::step(int c) {
         m_buffer_start = m_pointer + 1;
         m_state = State::Port;
       } else if (ends_authority(c)) {
-        if (m_url.m_special && buffer().empty()) return false;
-        if (!parse_host(buffer())) return false;
-        enter_path_start();
-        --m_pointer;
+        return end_host();
       } else if (c == '[') {
         m_inside_brackets = true;
       } else if (c == ']') {
@@ -485,7 +503,7 @@ bool UrlParser::step(int c) {
       return true;
 
     case State::Path:
-      path_step(c);
+      path_step();
       return true;
 
     case State::OpaquePath:
@@ -549,6 +567,15 @@ void UrlParser::finish_userinfo() {
 bool UrlParser::parse_host(std::string_view input) {
   if (!append_host(out(), input, !m_url.m_special)) return false;
   m_url.m_host_end = out_size();
+  return true;
+}
+
+// Step 3 of the host state: the buffer is the host, and the path starts at the pointer.
+bool UrlParser::end_host() {
+  if (m_url.m_special && buffer().empty()) return false;
+  if (!parse_host(buffer())) return false;
+  enter_path_start();
+  --m_pointer;
   return true;
 }
 
@@ -628,43 +655,57 @@ bool UrlParser::finish_port() {
   return true;
 }
 
-// The path state for one whole segment: the segment's bytes go to the output at once,
-// then its terminator is handled as the standard's step 1 does.
-void UrlParser::path_step(int c) {
-  const std::size_t segment_start = out().size();
-  out().push_back('/');
-  // One pass: copy runs of bytes that need no escape, escape the others, stop at the end
-  // of the segment. Every terminator but "\\" is in the path percent-encode set.
-  const auto size = static_cast<std::ptrdiff_t>(m_input.size());
-  std::ptrdiff_t run_start = m_pointer;
-  std::ptrdiff_t end = m_pointer;
-  for (; end < size; ++end) {
-    const auto byte = static_cast<unsigned char>(m_input[end]);
-    if (!in_encode_set(byte, EncodeSet::Path) && byte != '/' && byte != '\\') continue;
-    if (is_slash(byte) || byte == '?' || byte == '#') break;
+// The path state, one whole segment a turn, up to the end of the path: each segment's bytes
+// go to the output at once, then its terminator is handled as the standard's step 1 does.
+void UrlParser::path_step() {
+  const auto is_stop = [](unsigned char byte) { return SEGMENT_STOPS[byte]; };
+  while (true) {
+    const std::size_t segment_start = out().size();
+    out().push_back('/');
+    // One pass: copy runs of bytes that need no escape, escape the others, stop at the end
+    // of the segment. Every terminator but "\\" is in the path percent-encode set.
+    auto run_start = static_cast<std::size_t>(m_pointer);
+    std::size_t end = find_first_byte(m_input, run_start, is_stop);
+    int c = END;
+    for (; end < m_input.size(); end = find_first_byte(m_input, end + 1, is_stop)) {
+      const auto byte = static_cast<unsigned char>(m_input[end]);
+      if (is_slash(byte) || byte == '?' || byte == '#') {
+        c = byte;
+        break;
+      }
+      out().append(m_input.substr(run_start, end - run_start));
+      append_percent_encoded(out(), byte, EncodeSet::Path);
+      run_start = end + 1;
+    }
     out().append(m_input.substr(run_start, end - run_start));
-    append_percent_encoded(out(), byte, EncodeSet::Path);
-    run_start = end + 1;
-  }
-  out().append(m_input.substr(run_start, end - run_start));
-  m_pointer = end;
-  c = end < size ? static_cast<unsigned char>(m_input[end]) : END;
+    m_pointer = static_cast<std::ptrdiff_t>(end);
 
-  const std::string_view segment = std::string_view(out()).substr(segment_start + 1);
-  if (is_double_dot_segment(segment)) {
-    out().resize(segment_start);
-    shorten_path();
-    if (!is_slash(c)) out().push_back('/');
-  } else if (is_single_dot_segment(segment)) {
-    out().resize(segment_start);
-    if (!is_slash(c)) out().push_back('/');
-  } else if (m_is_file && segment_start == m_url.m_path_start && is_windows_drive_letter(segment)) {
-    out()[segment_start + 2] = ':';
-  }
-  if (c == '?') {
-    begin_query();
-  } else if (c == '#') {
-    begin_fragment();
+    // Only a segment of one to six bytes that starts with "." or "%" can be a dot segment.
+    const std::string_view segment = std::string_view(out()).substr(segment_start + 1);
+    const bool may_be_dots = !segment.empty() && segment.size() <= 6 &&
+                             (segment.front() == '.' || segment.front() == '%');
+    if (may_be_dots && is_double_dot_segment(segment)) {
+      out().resize(segment_start);
+      shorten_path();
+      if (!is_slash(c)) out().push_back('/');
+    } else if (may_be_dots && is_single_dot_segment(segment)) {
+      out().resize(segment_start);
+      if (!is_slash(c)) out().push_back('/');
+    } else if (m_is_file && segment_start == m_url.m_path_start &&
+               is_windows_drive_letter(segment)) {
+      out()[segment_start + 2] = ':';
+    }
+    if (c == '?') {
+      begin_query();
+      return;
+    }
+    if (c == '#') {
+      begin_fragment();
+      return;
+    }
+    if (c == END) return;
+    // A slash: the next segment starts after it, and is empty at the end of the input.
+    ++m_pointer;
   }
 }
 
