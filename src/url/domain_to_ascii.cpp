@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "url/utf8.h"
 #include "url/uts46_update.h"
 
 namespace kelvorin::url {
@@ -29,29 +30,18 @@ constexpr std::array<bool, 256> build_forbidden_domain() {
 
 constexpr std::array<bool, 256> FORBIDDEN_DOMAIN = build_forbidden_domain();
 
-// What the ASCII path notes of each byte while it lower-cases the domain.
-enum AsciiClass : std::uint8_t {
-  FORBIDDEN = 1 << 0,  // a forbidden domain code point
-  NON_ASCII = 1 << 1,  // the domain needs UTS #46 processing after all
-};
-
-struct AsciiByte {
-  char lower;
-  std::uint8_t classes;
-};
-
-constexpr std::array<AsciiByte, 256> build_ascii_bytes() {
-  std::array<AsciiByte, 256> table{};
-  for (int b = 0; b < 256; ++b) {
-    const auto byte = static_cast<unsigned char>(b);
-    table[b].lower = static_cast<char>(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b);
-    table[b].classes = static_cast<std::uint8_t>((b >= 0x80 ? NON_ASCII : 0) |
-                                                 (FORBIDDEN_DOMAIN[byte] ? FORBIDDEN : 0));
+// Each byte lower-cased, or 0 for the bytes that end the ASCII path: non-ASCII bytes and the
+// forbidden domain code points (among which is 0 itself).
+constexpr std::array<char, 256> build_ascii_lower() {
+  std::array<char, 256> table{};
+  for (int b = 0; b < 0x80; ++b) {
+    if (FORBIDDEN_DOMAIN[static_cast<unsigned char>(b)]) continue;
+    table[b] = static_cast<char>(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b);
   }
   return table;
 }
 
-constexpr std::array<AsciiByte, 256> ASCII_BYTES = build_ascii_bytes();
+constexpr std::array<char, 256> ASCII_LOWER = build_ascii_lower();
 
 // Errors that UTS #46 reports but the standard's options switch off: CheckHyphens and
 // VerifyDnsLength are false. (ICU 72 has no option to skip these checks, only reports.)
@@ -107,29 +97,33 @@ bool is_forbidden_domain_code_point(unsigned char byte) { return FORBIDDEN_DOMAI
 std::expected<void, ParseError> append_domain_to_ascii(std::string& out, std::string_view domain) {
   const std::size_t start = out.size();
   // UTS #46 maps ASCII by lower-casing it and nothing else; with beStrict false the
-  // standard takes that as the whole result, "xn--" labels included. One pass lower-cases
-  // the bytes and notes the forbidden ones, assuming the domain is ASCII, as most are.
+  // standard takes that as the whole result, "xn--" labels included. Most domains are
+  // ASCII without forbidden code points: lower-case them in the same pass that checks so.
   out.resize(start + domain.size());
   char* result = out.data() + start;
-  std::uint8_t classes = 0;
-  for (std::size_t i = 0; i < domain.size(); ++i) {
-    const AsciiByte& byte = ASCII_BYTES[static_cast<unsigned char>(domain[i])];
-    result[i] = byte.lower;
-    classes |= byte.classes;
+  std::size_t i = 0;
+  for (; i < domain.size(); ++i) {
+    const char lower = ASCII_LOWER[static_cast<unsigned char>(domain[i])];
+    if (lower == 0) break;
+    result[i] = lower;
   }
-  if ((classes & NON_ASCII) != 0) {
-    out.resize(start);
-    std::string updated;
-    if (apply_uts46_update(domain, updated)) domain = updated;
-    auto uts46_result = append_uts46_to_ascii(out, domain);
-    if (!uts46_result) return uts46_result;
-    classes = 0;
-    for (std::size_t i = start; i < out.size(); ++i) {
-      classes |= ASCII_BYTES[static_cast<unsigned char>(out[i])].classes;
-    }
+  if (i == domain.size()) {
+    if (domain.empty()) return std::unexpected(ParseError::Failure);
+    return {};
   }
-  if (out.size() == start || (classes & FORBIDDEN) != 0)
-    return std::unexpected(ParseError::Failure);
+  // An ASCII domain that stopped the pass holds a forbidden domain code point.
+  if (is_ascii(domain.substr(i))) return std::unexpected(ParseError::Failure);
+  out.resize(start);
+  std::string updated;
+  if (apply_uts46_update(domain, updated)) domain = updated;
+  auto uts46_result = append_uts46_to_ascii(out, domain);
+  if (!uts46_result) return uts46_result;
+  if (out.size() == start) return std::unexpected(ParseError::Failure);
+  bool forbidden = false;
+  for (std::size_t j = start; j < out.size(); ++j) {
+    forbidden |= is_forbidden_domain_code_point(static_cast<unsigned char>(out[j]));
+  }
+  if (forbidden) return std::unexpected(ParseError::Failure);
   return {};
 }
 

@@ -82,11 +82,26 @@ constexpr std::array<bool, 256> build_segment_stops() {
 
 constexpr std::array<bool, 256> SEGMENT_STOPS = build_segment_stops();
 
-bool is_ascii_alpha(int c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+constexpr bool is_ascii_alpha(int c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 
-bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
+constexpr bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
 
-char to_ascii_lower(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); }
+constexpr char to_ascii_lower(int c) {
+  return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+}
+
+// Each scheme code point (ASCII alphanumeric, "+", "-", ".") lower-cased; 0 for other bytes.
+constexpr std::array<char, 256> build_scheme_lower() {
+  std::array<char, 256> table{};
+  for (int b = 0; b < 128; ++b) {
+    if (is_ascii_alpha(b) || is_ascii_digit(b) || b == '+' || b == '-' || b == '.') {
+      table[b] = to_ascii_lower(b);
+    }
+  }
+  return table;
+}
+
+constexpr std::array<char, 256> SCHEME_LOWER = build_scheme_lower();
 
 bool equals_ignoring_case(std::string_view text, std::string_view lower) {
   if (text.size() != lower.size()) return false;
@@ -137,7 +152,7 @@ class UrlParser {
  private:
   // One run of the state machine for code point `c` at m_pointer. Returns false for the
   // standard's "return failure".
-  bool step(int c);
+  [[gnu::always_inline]] inline bool step(int c);
 
   std::string& out() { return m_url.m_href; }
   std::uint32_t out_size() const { return static_cast<std::uint32_t>(m_url.m_href.size()); }
@@ -150,13 +165,20 @@ class UrlParser {
     return i < m_input.size() ? static_cast<unsigned char>(m_input[i]) : END;
   }
   bool is_slash(int c) const { return c == '/' || (m_url.m_special && c == '\\'); }
-  // Moves m_pointer over the bytes for which `skip` holds and returns the code point it
-  // stops at: the states that only collect such bytes in their buffer read them in bulk.
-  template <typename Skip>
-  int skip_while(Skip skip) {
-    const auto size = static_cast<std::ptrdiff_t>(m_input.size());
-    while (m_pointer < size && skip(static_cast<unsigned char>(m_input[m_pointer]))) ++m_pointer;
-    return m_pointer < size ? static_cast<unsigned char>(m_input[m_pointer]) : END;
+  // Moves m_pointer to the first byte from it on for which `stop` holds and returns that
+  // code point (END if none): the states that only collect the bytes in between in their
+  // buffer read them in bulk.
+  template <typename Stop>
+  int skip_to(Stop stop) {
+    m_pointer = static_cast<std::ptrdiff_t>(
+        find_first_byte(m_input, static_cast<std::size_t>(m_pointer), stop));
+    return m_pointer < static_cast<std::ptrdiff_t>(m_input.size())
+               ? static_cast<unsigned char>(m_input[m_pointer])
+               : END;
+  }
+  // skip_to for a stop set of DELIMITERS.
+  int skip_to_delimiter(std::uint8_t stop) {
+    return skip_to([stop](unsigned char b) { return (DELIMITERS[b] & stop) != 0; });
   }
   bool ends_authority(int c) const { return c == END || is_slash(c) || c == '?' || c == '#'; }
   // The delimiters that end an authority of this URL's kind.
@@ -234,17 +256,23 @@ bool UrlParser::step(int c) {
       return true;
 
     case State::Scheme: {
-      const auto is_scheme_code_point = [](int b) {
-        return is_ascii_alpha(b) || is_ascii_digit(b) || b == '+' || b == '-' || b == '.';
-      };
+      // Step 1 for the whole run of scheme code points: each goes to the buffer, which is
+      // the output, lower-cased.
       const std::size_t written = out().size();
-      const std::ptrdiff_t run_start = m_pointer;
-      c = skip_while(is_scheme_code_point);
-      out().resize(written + static_cast<std::size_t>(m_pointer - run_start));
-      for (std::ptrdiff_t i = run_start; i < m_pointer; ++i) {
-        out()[written + static_cast<std::size_t>(i - run_start)] =
-            to_ascii_lower(static_cast<unsigned char>(m_input[i]));
+      const std::size_t run_start = static_cast<std::size_t>(m_pointer);
+      out().resize(written + (m_input.size() - run_start));
+      char* buffer = out().data() + written;
+      std::size_t length = 0;
+      for (; run_start + length < m_input.size(); ++length) {
+        const char lower = SCHEME_LOWER[static_cast<unsigned char>(m_input[run_start + length])];
+        if (lower == 0) break;
+        buffer[length] = lower;
       }
+      out().resize(written + length);
+      m_pointer = static_cast<std::ptrdiff_t>(run_start + length);
+      c = m_pointer < static_cast<std::ptrdiff_t>(m_input.size())
+              ? static_cast<unsigned char>(m_input[m_pointer])
+              : END;
       if (c != ':') {
         // Step 3: no scheme after all; start over from the first code point.
         out().clear();
@@ -358,11 +386,12 @@ bool UrlParser::step(int c) {
       return true;
 
     case State::Authority: {
-      std::uint8_t seen = 0;
-      c = skip_while([&seen, stop = AT_SIGN | end_of_authority()](int b) {
-        seen |= DELIMITERS[b];
-        return !(DELIMITERS[b] & stop);
-      });
+      const std::uint8_t stop = AT_SIGN | end_of_authority();
+      // NOTE: The first pass also stops at ":", "[" and "]", which the host state looks for:
+      //       without them, it would read the whole buffer and stop where this state stops.
+      c = skip_to_delimiter(stop | COLON | BRACKET);
+      const bool plain_host = c == END || (DELIMITERS[c] & (COLON | BRACKET)) == 0;
+      if (!plain_host) c = skip_to_delimiter(stop);
       if (c == '@') {
         // Step 1: the buffer so far is credentials; a later "@" belongs to them too.
         if (m_at_sign_seen) append_userinfo("%40");
@@ -372,9 +401,8 @@ bool UrlParser::step(int c) {
       } else if (ends_authority(c)) {
         if (m_at_sign_seen && buffer().empty()) return false;
         finish_userinfo();
-        // NOTE: Without ":", "[" or "]" in the buffer the host state would read all of it and
-        //       stop where this state stopped, so its last step runs here at once.
-        if ((seen & (COLON | BRACKET)) == 0) return end_host();
+        // The host state's last step, at once, when it would only read the buffer again.
+        if (plain_host) return end_host();
         // Step 2.2: read the buffer again, as the host.
         m_pointer = static_cast<std::ptrdiff_t>(m_buffer_start) - 1;
         m_inside_brackets = false;
@@ -384,8 +412,7 @@ bool UrlParser::step(int c) {
     }
 
     case State::Host:
-      c = skip_while(
-          [stop = COLON | BRACKET | end_of_authority()](int b) { return !(DELIMITERS[b] & stop); });
+      c = skip_to_delimiter(COLON | BRACKET | end_of_authority());
       if (c == ':' && !m_inside_brackets) {
         if (buffer().empty() || !parse_host(buffer())) return false;
         m_buffer_start = m_pointer + 1;
@@ -400,7 +427,7 @@ bool UrlParser::step(int c) {
       return true;
 
     case State::Port:
-      c = skip_while(is_ascii_digit);
+      c = skip_to([](unsigned char b) { return !is_ascii_digit(b); });
       if (!ends_authority(c) || !finish_port()) return false;
       enter_path_start();
       --m_pointer;
@@ -464,7 +491,7 @@ bool UrlParser::step(int c) {
       return true;
 
     case State::FileHost:
-      c = skip_while([](int b) { return b != '/' && b != '\\' && b != '?' && b != '#'; });
+      c = skip_to([](unsigned char b) { return b == '/' || b == '\\' || b == '?' || b == '#'; });
       if (is_windows_drive_letter(buffer())) {
         // Step 1.1: the "host" is a drive letter; the path state reads it again.
         write_empty_host();
