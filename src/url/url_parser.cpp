@@ -82,6 +82,20 @@ constexpr std::array<bool, 256> build_segment_stops() {
 
 constexpr std::array<bool, 256> SEGMENT_STOPS = build_segment_stops();
 
+// Bytes at which a run of plain path segments ends: those the path state escapes (among
+// them "?" and "#"), "\\", and "." and "%", with which every dot segment starts. "/" is not
+// one: the run goes on over segment ends.
+constexpr std::array<bool, 256> build_plain_path_stops() {
+  std::array<bool, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    table[b] = in_encode_set(static_cast<unsigned char>(b), EncodeSet::Path) || b == '\\' ||
+               b == '.' || b == '%';
+  }
+  return table;
+}
+
+constexpr std::array<bool, 256> PLAIN_PATH_STOPS = build_plain_path_stops();
+
 constexpr bool is_ascii_alpha(int c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 
 constexpr bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
@@ -202,6 +216,7 @@ class UrlParser {
   void begin_fragment();
   bool finish_port();
   void path_step();
+  bool copy_plain_segments();
   void opaque_path_step();
   void query_step();
   void finish();
@@ -685,6 +700,7 @@ bool UrlParser::finish_port() {
 // The path state, one whole segment a turn, up to the end of the path: each segment's bytes
 // go to the output at once, then its terminator is handled as the standard's step 1 does.
 void UrlParser::path_step() {
+  if (!m_is_file && copy_plain_segments()) return;
   const auto is_stop = [](unsigned char byte) { return SEGMENT_STOPS[byte]; };
   while (true) {
     const std::size_t segment_start = out().size();
@@ -734,6 +750,38 @@ void UrlParser::path_step() {
     // A slash: the next segment starts after it, and is empty at the end of the input.
     ++m_pointer;
   }
+}
+
+// NOTE: Most paths are segments of bytes that the path state copies as they are, none of them a
+//       dot segment. This copies the longest run of such whole segments from the pointer in
+//       one piece, as the path state would, segment by segment; file URLs, whose first segment
+//       may be a drive letter, take the path state's own way. Returns true when the run ended
+//       the path, and leaves the pointer at the next segment otherwise.
+bool UrlParser::copy_plain_segments() {
+  const auto start = static_cast<std::size_t>(m_pointer);
+  const auto is_stop = [](unsigned char byte) { return PLAIN_PATH_STOPS[byte]; };
+  std::size_t end = find_first_byte(m_input, start, is_stop);
+  // A "." or "%" inside a segment cannot start a dot segment: look on past it.
+  while (end < m_input.size() && (m_input[end] == '.' || m_input[end] == '%') && end > start &&
+         m_input[end - 1] != '/') {
+    end = find_first_byte(m_input, end + 1, is_stop);
+  }
+  const int c = end < m_input.size() ? static_cast<unsigned char>(m_input[end]) : END;
+  if (c == END || c == '?' || c == '#') {
+    out().push_back('/');
+    out().append(m_input.substr(start, end - start));
+    m_pointer = static_cast<std::ptrdiff_t>(end);
+    if (c == '?') begin_query();
+    if (c == '#') begin_fragment();
+    return true;
+  }
+  // The run stops inside the segment that holds `end`; the segments before it are whole.
+  const std::size_t last_slash = m_input.rfind('/', end);
+  if (last_slash == std::string_view::npos || last_slash < start) return false;
+  out().push_back('/');
+  out().append(m_input.substr(start, last_slash - start));
+  m_pointer = static_cast<std::ptrdiff_t>(last_slash + 1);
+  return false;
 }
 
 // https://url.spec.whatwg.org/#cannot-be-a-base-url-path-state, up to the query or fragment.
