@@ -214,6 +214,7 @@ class UrlParser {
   void enter_path_start();
   void begin_query();
   void begin_fragment();
+  bool begin_query_or_fragment(int c);
   bool finish_port();
   void path_step();
   bool copy_plain_segments();
@@ -678,6 +679,19 @@ void UrlParser::begin_fragment() {
   m_state = State::Fragment;
 }
 
+// What a path's end starts: "?" the query, "#" the fragment. False for any other `c`.
+bool UrlParser::begin_query_or_fragment(int c) {
+  if (c == '?') {
+    begin_query();
+    return true;
+  }
+  if (c == '#') {
+    begin_fragment();
+    return true;
+  }
+  return false;
+}
+
 // Step 2.1 of the port state: the buffer's digits as a number, left out when it is the
 // scheme's default.
 bool UrlParser::finish_port() {
@@ -738,15 +752,7 @@ void UrlParser::path_step() {
                is_windows_drive_letter(segment)) {
       out()[segment_start + 2] = ':';
     }
-    if (c == '?') {
-      begin_query();
-      return;
-    }
-    if (c == '#') {
-      begin_fragment();
-      return;
-    }
-    if (c == END) return;
+    if (c == END || begin_query_or_fragment(c)) return;
     // A slash: the next segment starts after it, and is empty at the end of the input.
     ++m_pointer;
   }
@@ -771,8 +777,7 @@ bool UrlParser::copy_plain_segments() {
     out().push_back('/');
     out().append(m_input.substr(start, end - start));
     m_pointer = static_cast<std::ptrdiff_t>(end);
-    if (c == '?') begin_query();
-    if (c == '#') begin_fragment();
+    begin_query_or_fragment(c);
     return true;
   }
   // The run stops inside the segment that holds `end`; the segments before it are whole.
@@ -789,14 +794,7 @@ void UrlParser::opaque_path_step() {
   const auto size = static_cast<std::ptrdiff_t>(m_input.size());
   while (m_pointer < size) {
     const char c = m_input[m_pointer];
-    if (c == '?') {
-      begin_query();
-      return;
-    }
-    if (c == '#') {
-      begin_fragment();
-      return;
-    }
+    if (begin_query_or_fragment(c)) return;
     // Step 3: a space before "?" or "#" is escaped, or the serialisation would end in a
     // space that parsing it again would strip.
     const int following = next();
