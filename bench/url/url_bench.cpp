@@ -65,58 +65,32 @@ class Random {
   std::uint64_t m_state;
 };
 
+// clang-format off
 constexpr std::array<std::string_view, 24> HOST_LABELS = {
-    "www",  "app",    "api",   "cdn",    "docs",    "mail",   "shop",     "news",
-    "blog", "static", "login", "auth",   "files",   "media",  "eu-west",  "m",
-    "dev",  "beta",   "img2",  "status", "support", "search", "kelvorin", "my-service"};
+    "www", "app", "api", "cdn", "docs", "mail", "shop", "news", "blog", "static", "login", "auth",
+    "files", "media", "eu-west", "m", "dev", "beta", "img2", "status", "support", "search",
+    "kelvorin", "my-service"};
 constexpr std::array<std::string_view, 16> DOMAINS = {
-    "example",  "kelvorin",     "acme-corp", "widgets",         "northwind", "contoso-labs",
-    "fabrikam", "tailspin",     "wingtip",   "adventure-works", "litware",   "proseware",
-    "lucerne",  "fourthcoffee", "datum",     "margie"};
-constexpr std::array<std::string_view, 10> TOP_LEVEL = {"com", "org",   "net", "io",      "dev",
-                                                        "app", "co.uk", "de",  "example", "com.au"};
-constexpr std::array<std::string_view, 32> PATH_WORDS = {"api",
-                                                         "v1",
-                                                         "v2",
-                                                         "users",
-                                                         "products",
-                                                         "assets",
-                                                         "js",
-                                                         "css",
-                                                         "img",
-                                                         "docs",
-                                                         "guide",
-                                                         "en-us",
-                                                         "settings",
-                                                         "account",
-                                                         "orders",
-                                                         "search",
-                                                         "2024",
-                                                         "05",
-                                                         "17",
-                                                         "index.html",
-                                                         "app.3f2a9c.min.js",
-                                                         "logo@2x.png",
-                                                         "report-2024-q1.pdf",
-                                                         "getting-started",
-                                                         "install",
-                                                         "callback",
-                                                         "oauth2",
-                                                         "authorize",
-                                                         "t",
-                                                         "12345",
-                                                         "profile",
-                                                         "feed.xml"};
+    "example", "kelvorin", "acme-corp", "widgets", "northwind", "contoso-labs", "fabrikam",
+    "tailspin", "wingtip", "adventure-works", "litware", "proseware", "lucerne", "fourthcoffee",
+    "datum", "margie"};
+constexpr std::array<std::string_view, 10> TOP_LEVEL = {
+    "com", "org", "net", "io", "dev", "app", "co.uk", "de", "example", "com.au"};
+constexpr std::array<std::string_view, 32> PATH_WORDS = {
+    "api", "v1", "v2", "users", "products", "assets", "js", "css", "img", "docs", "guide",
+    "en-us", "settings", "account", "orders", "search", "2024", "05", "17", "index.html",
+    "app.3f2a9c.min.js", "logo@2x.png", "report-2024-q1.pdf", "getting-started", "install",
+    "callback", "oauth2", "authorize", "t", "12345", "profile", "feed.xml"};
 constexpr std::array<std::string_view, 16> QUERY_KEYS = {
-    "q",    "page",  "lang",  "sort", "id",    "utm_source", "utm_medium", "ref",
-    "code", "state", "token", "size", "color", "fields",     "client_id",  "v"};
+    "q", "page", "lang", "sort", "id", "utm_source", "utm_medium", "ref", "code", "state",
+    "token", "size", "color", "fields", "client_id", "v"};
 constexpr std::array<std::string_view, 16> QUERY_VALUES = {
-    "1",           "42",         "en",     "desc",      "4f9a2c7e",   "newsletter",
-    "email",       "url+parser", "a%20b",  "caf%C3%A9", "name,email", "blue",
-    "dQw4w9WgXcQ", "true",       "xyz123", "2024-05-17"};
+    "1", "42", "en", "desc", "4f9a2c7e", "newsletter", "email", "url+parser", "a%20b",
+    "caf%C3%A9", "name,email", "blue", "dQw4w9WgXcQ", "true", "xyz123", "2024-05-17"};
 constexpr std::array<std::string_view, 6> FRAGMENTS = {
     "top", "section-2", "comments", "L120-L134", "install-on-linux", "%C3%A9t%C3%A9"};
 constexpr std::array<std::string_view, 5> PORTS = {"8080", "8443", "3000", "443", "9000"};
+// clang-format on
 
 std::string upper_cased(std::string_view text) {
   std::string result(text);
@@ -126,7 +100,7 @@ std::string upper_cased(std::string_view text) {
   return result;
 }
 
-// One typical https URL: a domain of two to four labels (some in upper case, a few IPv4
+// One typical https URL: a domain of two to five labels (some in upper case, a few IPv4
 // addresses instead), sometimes a port, zero to six path segments (some percent-encoded),
 // often a query of a few parameters, sometimes a fragment.
 std::string typical_https_url(Random& random) {
