@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "url/percent_encoding.h"
 #include "url/utf8.h"
 #include "url/uts46_update.h"
 
@@ -99,14 +100,7 @@ std::expected<void, ParseError> append_domain_to_ascii(std::string& out, std::st
   // UTS #46 maps ASCII by lower-casing it and nothing else; with beStrict false the
   // standard takes that as the whole result, "xn--" labels included. Most domains are
   // ASCII without forbidden code points: lower-case them in the same pass that checks so.
-  out.resize(start + domain.size());
-  char* result = out.data() + start;
-  std::size_t i = 0;
-  for (; i < domain.size(); ++i) {
-    const char lower = ASCII_LOWER[static_cast<unsigned char>(domain[i])];
-    if (lower == 0) break;
-    result[i] = lower;
-  }
+  const std::size_t i = append_mapped_until_zero(out, domain, ASCII_LOWER);
   if (i == domain.size()) {
     if (domain.empty()) return std::unexpected(ParseError::Failure);
     return {};

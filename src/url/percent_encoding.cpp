@@ -30,6 +30,21 @@ void append_percent_encoded(std::string& out, std::string_view input, EncodeSet 
   out.append(input.substr(run_start));
 }
 
+std::size_t append_mapped_until_zero(std::string& out, std::string_view input,
+                                     const std::array<char, 256>& table) {
+  const std::size_t start = out.size();
+  std::size_t length = 0;
+  out.resize_and_overwrite(start + input.size(), [&](char* data, std::size_t) {
+    for (; length < input.size(); ++length) {
+      const char mapped = table[static_cast<unsigned char>(input[length])];
+      if (mapped == 0) break;
+      data[start + length] = mapped;
+    }
+    return start + length;
+  });
+  return length;
+}
+
 int hex_digit_value(unsigned char byte) {
   if (byte >= '0' && byte <= '9') return byte - '0';
   if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;

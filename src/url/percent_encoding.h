@@ -86,6 +86,12 @@ std::size_t find_first_byte(std::string_view input, std::size_t from, Stop stop)
   return i;
 }
 
+// Appends the bytes of `input` to `out`, each replaced by its entry in `table`, up to the first
+// byte whose entry is 0, and returns how many it appended. Each byte is written once: the
+// callers' loops run over nearly every domain and scheme.
+std::size_t append_mapped_until_zero(std::string& out, std::string_view input,
+                                     const std::array<char, 256>& table);
+
 // Appends `byte` to `out`, as "%XX" (upper-case hex) when it belongs to `set`.
 void append_percent_encoded(std::string& out, unsigned char byte, EncodeSet set);
 

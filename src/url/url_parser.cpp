@@ -274,18 +274,8 @@ bool UrlParser::step(int c) {
     case State::Scheme: {
       // Step 1 for the whole run of scheme code points: each goes to the buffer, which is
       // the output, lower-cased.
-      const std::size_t written = out().size();
-      const std::size_t run_start = static_cast<std::size_t>(m_pointer);
-      out().resize(written + (m_input.size() - run_start));
-      char* buffer = out().data() + written;
-      std::size_t length = 0;
-      for (; run_start + length < m_input.size(); ++length) {
-        const char lower = SCHEME_LOWER[static_cast<unsigned char>(m_input[run_start + length])];
-        if (lower == 0) break;
-        buffer[length] = lower;
-      }
-      out().resize(written + length);
-      m_pointer = static_cast<std::ptrdiff_t>(run_start + length);
+      m_pointer += static_cast<std::ptrdiff_t>(
+          append_mapped_until_zero(out(), remaining_from_pointer(), SCHEME_LOWER));
       c = m_pointer < static_cast<std::ptrdiff_t>(m_input.size())
               ? static_cast<unsigned char>(m_input[m_pointer])
               : END;
