@@ -165,7 +165,8 @@ class UrlParser {
 
  private:
   // One run of the state machine for code point `c` at m_pointer. Returns false for the
-  // standard's "return failure".
+  // standard's "return failure". Inlined into run()'s loop, so that a URL's dozen or so state
+  // changes do not each pay for a call that saves and restores every register.
   [[gnu::always_inline]] inline bool step(int c);
 
   std::string& out() { return m_url.m_href; }
