@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "url/percent_encoding.h"
 #include "url/utf8.h"
 #include "url/uts46_update.h"
 
@@ -29,6 +30,19 @@ constexpr std::array<bool, 256> build_forbidden_domain() {
 }
 
 constexpr std::array<bool, 256> FORBIDDEN_DOMAIN = build_forbidden_domain();
+
+// Each byte lower-cased, or 0 for the bytes that end the ASCII path: non-ASCII bytes and the
+// forbidden domain code points (among which is 0 itself).
+constexpr std::array<char, 256> build_ascii_lower() {
+  std::array<char, 256> table{};
+  for (int b = 0; b < 0x80; ++b) {
+    if (FORBIDDEN_DOMAIN[static_cast<unsigned char>(b)]) continue;
+    table[b] = static_cast<char>(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b);
+  }
+  return table;
+}
+
+constexpr std::array<char, 256> ASCII_LOWER = build_ascii_lower();
 
 // Errors that UTS #46 reports but the standard's options switch off: CheckHyphens and
 // VerifyDnsLength are false. (ICU 72 has no option to skip these checks, only reports.)
@@ -83,25 +97,25 @@ bool is_forbidden_domain_code_point(unsigned char byte) { return FORBIDDEN_DOMAI
 
 std::expected<void, ParseError> append_domain_to_ascii(std::string& out, std::string_view domain) {
   const std::size_t start = out.size();
-  if (is_ascii(domain)) {
-    // UTS #46 maps ASCII by lower-casing it and nothing else; with beStrict false the
-    // standard takes that as the whole result, "xn--" labels included.
-    out.resize(start + domain.size());
-    char* result = out.data() + start;
-    for (std::size_t i = 0; i < domain.size(); ++i) {
-      const char c = domain[i];
-      result[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-    }
-  } else {
-    std::string updated;
-    if (apply_uts46_update(domain, updated)) domain = updated;
-    auto result = append_uts46_to_ascii(out, domain);
-    if (!result) return result;
+  // UTS #46 maps ASCII by lower-casing it and nothing else; with beStrict false the
+  // standard takes that as the whole result, "xn--" labels included. Most domains are
+  // ASCII without forbidden code points: lower-case them in the same pass that checks so.
+  const std::size_t i = append_mapped_until_zero(out, domain, ASCII_LOWER);
+  if (i == domain.size()) {
+    if (domain.empty()) return std::unexpected(ParseError::Failure);
+    return {};
   }
+  // An ASCII domain that stopped the pass holds a forbidden domain code point.
+  if (is_ascii(domain.substr(i))) return std::unexpected(ParseError::Failure);
+  out.resize(start);
+  std::string updated;
+  if (apply_uts46_update(domain, updated)) domain = updated;
+  auto uts46_result = append_uts46_to_ascii(out, domain);
+  if (!uts46_result) return uts46_result;
   if (out.size() == start) return std::unexpected(ParseError::Failure);
   bool forbidden = false;
-  for (std::size_t i = start; i < out.size(); ++i) {
-    forbidden |= is_forbidden_domain_code_point(static_cast<unsigned char>(out[i]));
+  for (std::size_t j = start; j < out.size(); ++j) {
+    forbidden |= is_forbidden_domain_code_point(static_cast<unsigned char>(out[j]));
   }
   if (forbidden) return std::unexpected(ParseError::Failure);
   return {};

@@ -43,14 +43,14 @@ std::string_view without_trailing_dot(std::string_view input) {
 
 bool ends_in_a_number(std::string_view domain) {
   domain = without_trailing_dot(domain);
-  if (domain == ".") return false;
-  const std::size_t dot = domain.rfind('.');
-  const std::string_view last = dot == std::string_view::npos ? domain : domain.substr(dot + 1);
-  // Every number form is made of digits, hex digits and "x": most domains end otherwise.
-  if (last.empty()) return false;
-  const char tail = last.back();
+  // Every number form is made of digits, hex digits and "x": most domains end otherwise, and
+  // so do an empty last label and the domain ".".
+  if (domain.empty()) return false;
+  const char tail = domain.back();
   if (hex_digit_value(static_cast<unsigned char>(tail)) < 0 && tail != 'x' && tail != 'X')
     return false;
+  const std::size_t dot = domain.rfind('.');
+  const std::string_view last = dot == std::string_view::npos ? domain : domain.substr(dot + 1);
   bool all_digits = true;
   for (char c : last) all_digits = all_digits && c >= '0' && c <= '9';
   return all_digits || parse_ipv4_number(last).has_value();

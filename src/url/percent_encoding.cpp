@@ -3,41 +3,9 @@
 namespace kelvorin::url {
 namespace {
 
-constexpr std::uint8_t bit(EncodeSet set) { return static_cast<std::uint8_t>(set); }
-
-// Each set is the one before it plus a few code points, as the standard nests them:
-// https://url.spec.whatwg.org/#c0-control-percent-encode-set and the sets after it.
-constexpr std::array<std::uint8_t, 256> build_table() {
-  std::array<std::uint8_t, 256> table{};
-  auto add = [&table](std::string_view bytes, std::uint8_t bits) {
-    for (char c : bytes) table[static_cast<unsigned char>(c)] |= bits;
-  };
-  const std::uint8_t all_sets = 0xFF;
-  for (int b = 0; b < 0x20; ++b) table[b] = all_sets;
-  for (int b = 0x7F; b < 0x100; ++b) table[b] = all_sets;
-
-  const std::uint8_t from_fragment = all_sets & ~bit(EncodeSet::C0Control);
-  add(" \"<>`", from_fragment & ~bit(EncodeSet::Query) & ~bit(EncodeSet::SpecialQuery));
-  // The query set is not a superset of the fragment set: it has "#" but not "`".
-  const std::uint8_t from_query = from_fragment & ~bit(EncodeSet::Fragment);
-  add(" \"#<>", from_query);
-  add("'", bit(EncodeSet::SpecialQuery) | bit(EncodeSet::FormUrlencoded));
-  const std::uint8_t from_path = bit(EncodeSet::Path) | bit(EncodeSet::Userinfo) |
-                                 bit(EncodeSet::Component) | bit(EncodeSet::FormUrlencoded);
-  add("?^`{}", from_path);
-  const std::uint8_t from_userinfo = from_path & ~bit(EncodeSet::Path);
-  add("/:;=@[\\]|", from_userinfo);
-  const std::uint8_t from_component = bit(EncodeSet::Component) | bit(EncodeSet::FormUrlencoded);
-  add("$%&+,", from_component);
-  add("!()~", bit(EncodeSet::FormUrlencoded));
-  return table;
-}
-
 constexpr char HEX_UPPER[] = "0123456789ABCDEF";
 
 }  // namespace
-
-const std::array<std::uint8_t, 256> ENCODE_SETS_OF_BYTE = build_table();
 
 void append_percent_encoded(std::string& out, unsigned char byte, EncodeSet set) {
   if (in_encode_set(byte, set)) {
@@ -50,15 +18,31 @@ void append_percent_encoded(std::string& out, unsigned char byte, EncodeSet set)
 
 void append_percent_encoded(std::string& out, std::string_view input, EncodeSet set) {
   // Copy runs that need no escaping in one piece; most input is such a run.
+  const auto mask = static_cast<std::uint8_t>(set);
+  const auto in_set = [mask](unsigned char byte) { return ENCODE_SETS_OF_BYTE[byte] & mask; };
   std::size_t run_start = 0;
-  for (std::size_t i = 0; i < input.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(input[i]);
-    if (!in_encode_set(byte, set)) continue;
+  for (std::size_t i = find_first_byte(input, 0, in_set); i < input.size();
+       i = find_first_byte(input, i + 1, in_set)) {
     out.append(input.substr(run_start, i - run_start));
-    append_percent_encoded(out, byte, set);
+    append_percent_encoded(out, static_cast<unsigned char>(input[i]), set);
     run_start = i + 1;
   }
   out.append(input.substr(run_start));
+}
+
+std::size_t append_mapped_until_zero(std::string& out, std::string_view input,
+                                     const std::array<char, 256>& table) {
+  const std::size_t start = out.size();
+  std::size_t length = 0;
+  out.resize_and_overwrite(start + input.size(), [&](char* data, std::size_t) {
+    for (; length < input.size(); ++length) {
+      const char mapped = table[static_cast<unsigned char>(input[length])];
+      if (mapped == 0) break;
+      data[start + length] = mapped;
+    }
+    return start + length;
+  });
+  return length;
 }
 
 int hex_digit_value(unsigned char byte) {

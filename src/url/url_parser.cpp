@@ -69,11 +69,53 @@ constexpr std::array<std::uint8_t, 256> build_delimiters() {
 
 constexpr std::array<std::uint8_t, 256> DELIMITERS = build_delimiters();
 
-bool is_ascii_alpha(int c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+// Bytes at which the path state stops copying a segment as it is: the bytes of the path
+// percent-encode set (which holds "?" and "#") and the slashes that may end the segment.
+constexpr std::array<bool, 256> build_segment_stops() {
+  std::array<bool, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    table[b] =
+        in_encode_set(static_cast<unsigned char>(b), EncodeSet::Path) || b == '/' || b == '\\';
+  }
+  return table;
+}
 
-bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
+constexpr std::array<bool, 256> SEGMENT_STOPS = build_segment_stops();
 
-char to_ascii_lower(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); }
+// Bytes at which a run of plain path segments ends: those the path state escapes (among
+// them "?" and "#"), "\\", and "." and "%", with which every dot segment starts. "/" is not
+// one: the run goes on over segment ends.
+constexpr std::array<bool, 256> build_plain_path_stops() {
+  std::array<bool, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    table[b] = in_encode_set(static_cast<unsigned char>(b), EncodeSet::Path) || b == '\\' ||
+               b == '.' || b == '%';
+  }
+  return table;
+}
+
+constexpr std::array<bool, 256> PLAIN_PATH_STOPS = build_plain_path_stops();
+
+constexpr bool is_ascii_alpha(int c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+
+constexpr bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
+
+constexpr char to_ascii_lower(int c) {
+  return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+}
+
+// Each scheme code point (ASCII alphanumeric, "+", "-", ".") lower-cased; 0 for other bytes.
+constexpr std::array<char, 256> build_scheme_lower() {
+  std::array<char, 256> table{};
+  for (int b = 0; b < 128; ++b) {
+    if (is_ascii_alpha(b) || is_ascii_digit(b) || b == '+' || b == '-' || b == '.') {
+      table[b] = to_ascii_lower(b);
+    }
+  }
+  return table;
+}
+
+constexpr std::array<char, 256> SCHEME_LOWER = build_scheme_lower();
 
 bool equals_ignoring_case(std::string_view text, std::string_view lower) {
   if (text.size() != lower.size()) return false;
@@ -123,8 +165,9 @@ class UrlParser {
 
  private:
   // One run of the state machine for code point `c` at m_pointer. Returns false for the
-  // standard's "return failure".
-  bool step(int c);
+  // standard's "return failure". Inlined into run()'s loop, so that a URL's dozen or so state
+  // changes do not each pay for a call that saves and restores every register.
+  [[gnu::always_inline]] inline bool step(int c);
 
   std::string& out() { return m_url.m_href; }
   std::uint32_t out_size() const { return static_cast<std::uint32_t>(m_url.m_href.size()); }
@@ -137,13 +180,20 @@ class UrlParser {
     return i < m_input.size() ? static_cast<unsigned char>(m_input[i]) : END;
   }
   bool is_slash(int c) const { return c == '/' || (m_url.m_special && c == '\\'); }
-  // Moves m_pointer over the bytes for which `skip` holds and returns the code point it
-  // stops at: the states that only collect such bytes in their buffer read them in bulk.
-  template <typename Skip>
-  int skip_while(Skip skip) {
-    const auto size = static_cast<std::ptrdiff_t>(m_input.size());
-    while (m_pointer < size && skip(static_cast<unsigned char>(m_input[m_pointer]))) ++m_pointer;
-    return m_pointer < size ? static_cast<unsigned char>(m_input[m_pointer]) : END;
+  // Moves m_pointer to the first byte from it on for which `stop` holds and returns that
+  // code point (END if none): the states that only collect the bytes in between in their
+  // buffer read them in bulk.
+  template <typename Stop>
+  int skip_to(Stop stop) {
+    m_pointer = static_cast<std::ptrdiff_t>(
+        find_first_byte(m_input, static_cast<std::size_t>(m_pointer), stop));
+    return m_pointer < static_cast<std::ptrdiff_t>(m_input.size())
+               ? static_cast<unsigned char>(m_input[m_pointer])
+               : END;
+  }
+  // skip_to for a stop set of DELIMITERS.
+  int skip_to_delimiter(std::uint8_t stop) {
+    return skip_to([stop](unsigned char b) { return (DELIMITERS[b] & stop) != 0; });
   }
   bool ends_authority(int c) const { return c == END || is_slash(c) || c == '?' || c == '#'; }
   // The delimiters that end an authority of this URL's kind.
@@ -156,6 +206,7 @@ class UrlParser {
   void append_userinfo(std::string_view part);
   void finish_userinfo();
   bool parse_host(std::string_view input);
+  bool end_host();
   void write_empty_host();
   void copy_base_authority();
   void copy_base_path();
@@ -164,8 +215,10 @@ class UrlParser {
   void enter_path_start();
   void begin_query();
   void begin_fragment();
+  bool begin_query_or_fragment(int c);
   bool finish_port();
-  void path_step(int c);
+  void path_step();
+  bool copy_plain_segments();
   void opaque_path_step();
   void query_step();
   void finish();
@@ -220,17 +273,13 @@ bool UrlParser::step(int c) {
       return true;
 
     case State::Scheme: {
-      const auto is_scheme_code_point = [](int b) {
-        return is_ascii_alpha(b) || is_ascii_digit(b) || b == '+' || b == '-' || b == '.';
-      };
-      const std::size_t written = out().size();
-      const std::ptrdiff_t run_start = m_pointer;
-      c = skip_while(is_scheme_code_point);
-      out().resize(written + static_cast<std::size_t>(m_pointer - run_start));
-      for (std::ptrdiff_t i = run_start; i < m_pointer; ++i) {
-        out()[written + static_cast<std::size_t>(i - run_start)] =
-            to_ascii_lower(static_cast<unsigned char>(m_input[i]));
-      }
+      // Step 1 for the whole run of scheme code points: each goes to the buffer, which is
+      // the output, lower-cased.
+      m_pointer += static_cast<std::ptrdiff_t>(
+          append_mapped_until_zero(out(), remaining_from_pointer(), SCHEME_LOWER));
+      c = m_pointer < static_cast<std::ptrdiff_t>(m_input.size())
+              ? static_cast<unsigned char>(m_input[m_pointer])
+              : END;
       if (c != ':') {
         // Step 3: no scheme after all; start over from the first code point.
         out().clear();
@@ -343,9 +392,13 @@ bool UrlParser::step(int c) {
       }
       return true;
 
-    case State::Authority:
-      c = skip_while(
-          [stop = AT_SIGN | end_of_authority()](int b) { return !(DELIMITERS[b] & stop); });
+    case State::Authority: {
+      const std::uint8_t stop = AT_SIGN | end_of_authority();
+      // NOTE: The first pass also stops at ":", "[" and "]", which the host state looks for:
+      //       without them, it would read the whole buffer and stop where this state stops.
+      c = skip_to_delimiter(stop | COLON | BRACKET);
+      const bool plain_host = c == END || (DELIMITERS[c] & (COLON | BRACKET)) == 0;
+      if (!plain_host) c = skip_to_delimiter(stop);
       if (c == '@') {
         // Step 1: the buffer so far is credentials; a later "@" belongs to them too.
         if (m_at_sign_seen) append_userinfo("%40");
@@ -355,25 +408,24 @@ bool UrlParser::step(int c) {
       } else if (ends_authority(c)) {
         if (m_at_sign_seen && buffer().empty()) return false;
         finish_userinfo();
+        // The host state's last step, at once, when it would only read the buffer again.
+        if (plain_host) return end_host();
         // Step 2.2: read the buffer again, as the host.
         m_pointer = static_cast<std::ptrdiff_t>(m_buffer_start) - 1;
         m_inside_brackets = false;
         m_state = State::Host;
       }
       return true;
+    }
 
     case State::Host:
-      c = skip_while(
-          [stop = COLON | BRACKET | end_of_authority()](int b) { return !(DELIMITERS[b] & stop); });
+      c = skip_to_delimiter(COLON | BRACKET | end_of_authority());
       if (c == ':' && !m_inside_brackets) {
         if (buffer().empty() || !parse_host(buffer())) return false;
         m_buffer_start = m_pointer + 1;
         m_state = State::Port;
       } else if (ends_authority(c)) {
-        if (m_url.m_special && buffer().empty()) return false;
-        if (!parse_host(buffer())) return false;
-        enter_path_start();
-        --m_pointer;
+        return end_host();
       } else if (c == '[') {
         m_inside_brackets = true;
       } else if (c == ']') {
@@ -382,7 +434,7 @@ bool UrlParser::step(int c) {
       return true;
 
     case State::Port:
-      c = skip_while(is_ascii_digit);
+      c = skip_to([](unsigned char b) { return !is_ascii_digit(b); });
       if (!ends_authority(c) || !finish_port()) return false;
       enter_path_start();
       --m_pointer;
@@ -446,7 +498,7 @@ bool UrlParser::step(int c) {
       return true;
 
     case State::FileHost:
-      c = skip_while([](int b) { return b != '/' && b != '\\' && b != '?' && b != '#'; });
+      c = skip_to([](unsigned char b) { return b == '/' || b == '\\' || b == '?' || b == '#'; });
       if (is_windows_drive_letter(buffer())) {
         // Step 1.1: the "host" is a drive letter; the path state reads it again.
         write_empty_host();
@@ -485,7 +537,7 @@ bool UrlParser::step(int c) {
       return true;
 
     case State::Path:
-      path_step(c);
+      path_step();
       return true;
 
     case State::OpaquePath:
@@ -552,6 +604,15 @@ bool UrlParser::parse_host(std::string_view input) {
   return true;
 }
 
+// Step 3 of the host state: the buffer is the host, and the path starts at the pointer.
+bool UrlParser::end_host() {
+  if (m_url.m_special && buffer().empty()) return false;
+  if (!parse_host(buffer())) return false;
+  enter_path_start();
+  --m_pointer;
+  return true;
+}
+
 // A file URL's host that is the empty string: "file://" then the path.
 void UrlParser::write_empty_host() {
   out().append("//");
@@ -609,6 +670,19 @@ void UrlParser::begin_fragment() {
   m_state = State::Fragment;
 }
 
+// What a path's end starts: "?" the query, "#" the fragment. False for any other `c`.
+bool UrlParser::begin_query_or_fragment(int c) {
+  if (c == '?') {
+    begin_query();
+    return true;
+  }
+  if (c == '#') {
+    begin_fragment();
+    return true;
+  }
+  return false;
+}
+
 // Step 2.1 of the port state: the buffer's digits as a number, left out when it is the
 // scheme's default.
 bool UrlParser::finish_port() {
@@ -628,44 +702,82 @@ bool UrlParser::finish_port() {
   return true;
 }
 
-// The path state for one whole segment: the segment's bytes go to the output at once,
-// then its terminator is handled as the standard's step 1 does.
-void UrlParser::path_step(int c) {
-  const std::size_t segment_start = out().size();
-  out().push_back('/');
-  // One pass: copy runs of bytes that need no escape, escape the others, stop at the end
-  // of the segment. Every terminator but "\\" is in the path percent-encode set.
-  const auto size = static_cast<std::ptrdiff_t>(m_input.size());
-  std::ptrdiff_t run_start = m_pointer;
-  std::ptrdiff_t end = m_pointer;
-  for (; end < size; ++end) {
-    const auto byte = static_cast<unsigned char>(m_input[end]);
-    if (!in_encode_set(byte, EncodeSet::Path) && byte != '/' && byte != '\\') continue;
-    if (is_slash(byte) || byte == '?' || byte == '#') break;
+// The path state, one whole segment a turn, up to the end of the path: each segment's bytes
+// go to the output at once, then its terminator is handled as the standard's step 1 does.
+void UrlParser::path_step() {
+  if (!m_is_file && copy_plain_segments()) return;
+  const auto is_stop = [](unsigned char byte) { return SEGMENT_STOPS[byte]; };
+  while (true) {
+    const std::size_t segment_start = out().size();
+    out().push_back('/');
+    // One pass: copy runs of bytes that need no escape, escape the others, stop at the end
+    // of the segment. Every terminator but "\\" is in the path percent-encode set.
+    auto run_start = static_cast<std::size_t>(m_pointer);
+    std::size_t end = find_first_byte(m_input, run_start, is_stop);
+    int c = END;
+    for (; end < m_input.size(); end = find_first_byte(m_input, end + 1, is_stop)) {
+      const auto byte = static_cast<unsigned char>(m_input[end]);
+      if (is_slash(byte) || byte == '?' || byte == '#') {
+        c = byte;
+        break;
+      }
+      out().append(m_input.substr(run_start, end - run_start));
+      append_percent_encoded(out(), byte, EncodeSet::Path);
+      run_start = end + 1;
+    }
     out().append(m_input.substr(run_start, end - run_start));
-    append_percent_encoded(out(), byte, EncodeSet::Path);
-    run_start = end + 1;
-  }
-  out().append(m_input.substr(run_start, end - run_start));
-  m_pointer = end;
-  c = end < size ? static_cast<unsigned char>(m_input[end]) : END;
+    m_pointer = static_cast<std::ptrdiff_t>(end);
 
-  const std::string_view segment = std::string_view(out()).substr(segment_start + 1);
-  if (is_double_dot_segment(segment)) {
-    out().resize(segment_start);
-    shorten_path();
-    if (!is_slash(c)) out().push_back('/');
-  } else if (is_single_dot_segment(segment)) {
-    out().resize(segment_start);
-    if (!is_slash(c)) out().push_back('/');
-  } else if (m_is_file && segment_start == m_url.m_path_start && is_windows_drive_letter(segment)) {
-    out()[segment_start + 2] = ':';
+    // Only a segment of one to six bytes that starts with "." or "%" can be a dot segment.
+    const std::string_view segment = std::string_view(out()).substr(segment_start + 1);
+    const bool may_be_dots = !segment.empty() && segment.size() <= 6 &&
+                             (segment.front() == '.' || segment.front() == '%');
+    if (may_be_dots && is_double_dot_segment(segment)) {
+      out().resize(segment_start);
+      shorten_path();
+      if (!is_slash(c)) out().push_back('/');
+    } else if (may_be_dots && is_single_dot_segment(segment)) {
+      out().resize(segment_start);
+      if (!is_slash(c)) out().push_back('/');
+    } else if (m_is_file && segment_start == m_url.m_path_start &&
+               is_windows_drive_letter(segment)) {
+      out()[segment_start + 2] = ':';
+    }
+    if (c == END || begin_query_or_fragment(c)) return;
+    // A slash: the next segment starts after it, and is empty at the end of the input.
+    ++m_pointer;
   }
-  if (c == '?') {
-    begin_query();
-  } else if (c == '#') {
-    begin_fragment();
+}
+
+// NOTE: Most paths are segments of bytes that the path state copies as they are, none of them a
+//       dot segment. This copies the longest run of such whole segments from the pointer in
+//       one piece, as the path state would, segment by segment; file URLs, whose first segment
+//       may be a drive letter, take the path state's own way. Returns true when the run ended
+//       the path, and leaves the pointer at the next segment otherwise.
+bool UrlParser::copy_plain_segments() {
+  const auto start = static_cast<std::size_t>(m_pointer);
+  const auto is_stop = [](unsigned char byte) { return PLAIN_PATH_STOPS[byte]; };
+  std::size_t end = find_first_byte(m_input, start, is_stop);
+  // A "." or "%" inside a segment cannot start a dot segment: look on past it.
+  while (end < m_input.size() && (m_input[end] == '.' || m_input[end] == '%') && end > start &&
+         m_input[end - 1] != '/') {
+    end = find_first_byte(m_input, end + 1, is_stop);
   }
+  const int c = end < m_input.size() ? static_cast<unsigned char>(m_input[end]) : END;
+  if (c == END || c == '?' || c == '#') {
+    out().push_back('/');
+    out().append(m_input.substr(start, end - start));
+    m_pointer = static_cast<std::ptrdiff_t>(end);
+    begin_query_or_fragment(c);
+    return true;
+  }
+  // The run stops inside the segment that holds `end`; the segments before it are whole.
+  const std::size_t last_slash = m_input.rfind('/', end);
+  if (last_slash == std::string_view::npos || last_slash < start) return false;
+  out().push_back('/');
+  out().append(m_input.substr(start, last_slash - start));
+  m_pointer = static_cast<std::ptrdiff_t>(last_slash + 1);
+  return false;
 }
 
 // https://url.spec.whatwg.org/#cannot-be-a-base-url-path-state, up to the query or fragment.
@@ -673,14 +785,7 @@ void UrlParser::opaque_path_step() {
   const auto size = static_cast<std::ptrdiff_t>(m_input.size());
   while (m_pointer < size) {
     const char c = m_input[m_pointer];
-    if (c == '?') {
-      begin_query();
-      return;
-    }
-    if (c == '#') {
-      begin_fragment();
-      return;
-    }
+    if (begin_query_or_fragment(c)) return;
     // Step 3: a space before "?" or "#" is escaped, or the serialisation would end in a
     // space that parsing it again would strip.
     const int following = next();

@@ -67,6 +67,40 @@ const Components COMPONENT_CASES[] = {
      "http://xn--bcher-kva.example/", "http", "", "", "xn--bcher-kva.example", NO, "/", NO, NO},
     {"http://ex%41mple.com/", "http://example.com/", "http", "", "", "example.com", NO, "/", NO,
      NO},
+    // Plain ASCII domains skip UTS #46; "xn--" labels are only lower-cased, as the standard's
+    // ASCII path does, and a domain with any other byte still takes the full way.
+    {"https://XN--A.Example/", "https://xn--a.example/", "https", "", "", "xn--a.example", NO, "/",
+     NO, NO},
+    {"https://xn--bcher-kva.EXAMPLE/", "https://xn--bcher-kva.example/", "https", "", "",
+     "xn--bcher-kva.example", NO, "/", NO, NO},
+    {"https://WWW.B\xC3\x9C"
+     "CHER.example/",
+     "https://www.xn--bcher-kva.example/", "https", "", "", "www.xn--bcher-kva.example", NO, "/",
+     NO, NO},
+    {"https://a_b~c.example/", "https://a_b~c.example/", "https", "", "", "a_b~c.example", NO, "/",
+     NO, NO},
+    // The last label decides IPv4: digits or "0x" make it a number, letters after it do not.
+    {"https://1.2.3.4/", "https://1.2.3.4/", "https", "", "", "1.2.3.4", NO, "/", NO, NO},
+    {"https://0X7F.0.0.1/", "https://127.0.0.1/", "https", "", "", "127.0.0.1", NO, "/", NO, NO},
+    {"https://1.2.3.4a/", "https://1.2.3.4a/", "https", "", "", "1.2.3.4a", NO, "/", NO, NO},
+    {"https://api.v2.example.de/", "https://api.v2.example.de/", "https", "", "",
+     "api.v2.example.de", NO, "/", NO, NO},
+    // Hosts with ":" or brackets are read a second time, as the standard's host state does.
+    {"https://u:p@WWW.H.example:8443/x", "https://u:p@www.h.example:8443/x", "https", "u", "p",
+     "www.h.example", 8443, "/x", NO, NO},
+    {"https://[::1]/x", "https://[::1]/x", "https", "", "", "[::1]", NO, "/x", NO, NO},
+    // Runs of plain segments are copied whole: dot segments, escapes and backslashes inside or
+    // after the run still count, and "." or "%" inside a segment do not start a dot segment.
+    {"https://h/a.b/c%2e/d./.e/%2ehidden/f", "https://h/a.b/c%2e/d./.e/%2ehidden/f", "https", "",
+     "", "h", NO, "/a.b/c%2e/d./.e/%2ehidden/f", NO, NO},
+    {"https://h/a/b/./c/%2E%2e/d?q", "https://h/a/b/d?q", "https", "", "", "h", NO, "/a/b/d", "q",
+     NO},
+    {"https://h/a/b/..#f", "https://h/a/#f", "https", "", "", "h", NO, "/a/", NO, "f"},
+    {"https://h/a/b c/d\\e/../f", "https://h/a/b%20c/d/f", "https", "", "", "h", NO, "/a/b%20c/d/f",
+     NO, NO},
+    {"sc://h/a/b\\./../c", "sc://h/a/c", "sc", "", "", "h", NO, "/a/c", NO, NO},
+    {"https://h/a//b/", "https://h/a//b/", "https", "", "", "h", NO, "/a//b/", NO, NO},
+    {"https://h/.", "https://h/", "https", "", "", "h", NO, "/", NO, NO},
     // Opaque hosts of non-special schemes keep their case and escape only controls and more.
     {"kelvorin://Auth/callback?code=1", "kelvorin://Auth/callback?code=1", "kelvorin", "", "",
      "Auth", NO, "/callback", "code=1", NO},
@@ -164,6 +198,14 @@ TEST(Url, RefusesWhatIsNoUrl) {
       "file://[1::2::3]/",
       "https://\xC2\xAD/",
       "sc://h\\a/",
+      // Plain ASCII hosts still meet the forbidden code points and the IPv4 rule.
+      "https://WWW.A^B.example/",
+      "https://a.b\x7F/",
+      "https://example.123/",
+      "https://example.0x/",
+      "https://a.b.09./",
+      "https://xn--a.\xC3\x9F/",
+      "https://a<\xC3\xA9/",
   };
   for (const char* input : inputs) {
     EXPECT_FALSE(Url::parse(input).has_value()) << "input " << printable(input);
