@@ -63,6 +63,11 @@ WindowBuilder& WindowBuilder::on_permission(PermissionHandler handler) {
   return *this;
 }
 
+WindowBuilder& WindowBuilder::on_web_process_end(WebProcessEndHandler handler) {
+  m_settings.on_web_process_end = std::move(handler);
+  return *this;
+}
+
 WindowBuilder& WindowBuilder::title_bar_style(TitleBarStyle style) {
   m_settings.title_bar_style = style;
   return *this;

@@ -42,9 +42,23 @@ struct NewWindowAnswer {
   static NewWindowAnswer create(WindowSettings settings);
 };
 
-// Asked when a page requests a new window (a target=_blank link, window.open). UI thread.
+// Asked when a page requests a new window (a target=_blank link, window.open, also from a
+// timer without a click). A request with no address (window.open()) is denied without
+// asking. UI thread.
 using NewWindowHandler =
     std::function<NewWindowAnswer(const url::Url& url, const NewWindowFeatures& features)>;
+
+// Why the web content process of a window's web view ended.
+enum class WebProcessEnd {
+  Crashed,               // it crashed or was killed (the kernel's out-of-memory killer, say)
+  ExceededMemoryLimit,   // the engine ended it for using too much memory
+  TerminatedByTheShell,  // the shell asked for it (the program never does so today)
+};
+
+// Told when the web content process of the window's web view has ended: the view keeps
+// its last picture and runs nothing until it loads again (Window::reload, navigate). UI
+// thread.
+using WebProcessEndHandler = std::function<void(WebProcessEnd reason)>;
 
 // What a page asks the user to allow.
 enum class PermissionKind {
@@ -91,9 +105,10 @@ struct WindowSettings {
   // Off: files dropped on the web view are left to the page, and the shell reports no
   // drop. On (the shell taking drops itself) is not supported here: build_window refuses.
   bool file_drop_enabled = false;
-  NavigationHandler on_navigation;  // empty: every navigation goes ahead
-  NewWindowHandler on_new_window;   // empty: every request is denied
-  PermissionHandler on_permission;  // empty: every request is refused
+  NavigationHandler on_navigation;          // empty: every navigation goes ahead
+  NewWindowHandler on_new_window;           // empty: every request is denied
+  PermissionHandler on_permission;          // empty: every request is refused
+  WebProcessEndHandler on_web_process_end;  // empty: the view stays as it is
 
   // macOS only: accepted and kept, no effect on this platform.
   TitleBarStyle title_bar_style = TitleBarStyle::Visible;

@@ -81,6 +81,10 @@ void GtkWindowBackend::build(WebKitWebView* related) {
     m_view = adopt_sink(
         WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_runtime.web_context(),
                                      "user-content-manager", manager.get(), nullptr)));
+    // A page script's window.open (from a timer, after an await) must reach the new-window
+    // handler; by default WebKit drops it without asking anyone unless a click led to it.
+    webkit_settings_set_javascript_can_open_windows_automatically(
+        webkit_web_view_get_settings(m_view.get()), TRUE);
   }
   m_bridge->connect(m_view.get());
 
@@ -160,6 +164,10 @@ std::expected<void, Error> GtkWindowBackend::focus() {
 std::expected<void, Error> GtkWindowBackend::navigate(const url::Url& url) {
   return when_alive(
       [&] { webkit_web_view_load_uri(m_view.get(), std::string(url.href()).c_str()); });
+}
+
+std::expected<void, Error> GtkWindowBackend::reload() {
+  return when_alive([this] { webkit_web_view_reload(m_view.get()); });
 }
 
 std::expected<void, Error> GtkWindowBackend::eval(const std::string& script) {
@@ -329,12 +337,28 @@ void GtkWindowBackend::on_ready_to_show(WebKitWebView*, gpointer self) {
   });
 }
 
-void GtkWindowBackend::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+void GtkWindowBackend::on_web_process_terminated(WebKitWebView*,
+                                                 WebKitWebProcessTerminationReason reason,
                                                  gpointer self) {
   guard_ui([&] {
     auto* backend = static_cast<GtkWindowBackend*>(self);
+    // The handler may close the window; the registry may hold the last reference.
+    auto keep = backend->weak_from_this().lock();
     backend->m_core.deliver(run_event::WebViewEvent{
         backend->m_request.settings.label, run_event::WebViewEventKind::ProcessTerminated});
+    const auto& handler = backend->m_request.settings.on_web_process_end;
+    if (!handler || backend->m_destroyed) return;
+    switch (reason) {
+      case WEBKIT_WEB_PROCESS_CRASHED:
+        handler(WebProcessEnd::Crashed);
+        break;
+      case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+        handler(WebProcessEnd::ExceededMemoryLimit);
+        break;
+      case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+        handler(WebProcessEnd::TerminatedByTheShell);
+        break;
+    }
   });
 }
 

@@ -145,6 +145,13 @@ NewWindowAnswer TestApp::new_window_requested(std::string_view label, std::strin
   return handler(parse_or_throw(url), features);
 }
 
+void TestApp::web_process_ended(std::string_view label, WebProcessEnd reason) {
+  const TestWindow& window = open_window(*m_runtime, label);
+  m_core->deliver(
+      run_event::WebViewEvent{std::string(label), run_event::WebViewEventKind::ProcessTerminated});
+  if (const auto& handler = window.settings().on_web_process_end) handler(reason);
+}
+
 std::optional<TestApp::CommandAnswer> TestApp::call_command(std::string_view label,
                                                             std::string name, nlohmann::json args) {
   struct Slot {

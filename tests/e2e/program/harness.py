@@ -76,6 +76,39 @@ class RecordingServer:
         self._server.server_close()
 
 
+def descendants(pid):
+    """The process ids below `pid`, read from /proc (the with-display namespace has its own)."""
+    children = {}
+    for entry in pathlib.Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            stat = (entry / "stat").read_text()
+        except OSError:
+            continue
+        # The command name may hold spaces and parentheses: the fields follow the last ")".
+        parent = int(stat.rsplit(")", 1)[1].split()[1])
+        children.setdefault(parent, []).append(int(entry.name))
+    found, todo = [], [pid]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child)
+    return found
+
+
+def web_processes(pid):
+    """The web content processes that the program `pid` started (inside their sandbox)."""
+    found = []
+    for child in descendants(pid):
+        try:
+            if pathlib.Path(f"/proc/{child}/comm").read_text().startswith("WebKitWebProces"):
+                found.append(child)
+        except OSError:
+            pass
+    return found
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
