@@ -40,6 +40,11 @@ shell::WindowSettings main_window_settings(const shell::AppHandle& app) {
   settings.on_navigation = [app, expected_host](const url::Url& url) {
     return filter_main_navigation(app, url, expected_host);
   };
+  // A redirect may be a frame's: frames never hand anything to the system opener. The
+  // window shell reports a refused redirect of the window's own page to on_navigation.
+  settings.on_redirect = [expected_host](const url::Url& url) {
+    return is_navigation_allowed_in_webview(url, expected_host);
+  };
   settings.on_new_window = [app, expected_host](const url::Url& url,
                                                 const shell::NewWindowFeatures& features) {
     return redirect_new_window(app, url, features, expected_host);

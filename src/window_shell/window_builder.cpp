@@ -53,6 +53,11 @@ WindowBuilder& WindowBuilder::on_navigation(NavigationHandler handler) {
   return *this;
 }
 
+WindowBuilder& WindowBuilder::on_redirect(NavigationHandler handler) {
+  m_settings.on_redirect = std::move(handler);
+  return *this;
+}
+
 WindowBuilder& WindowBuilder::on_new_window(NewWindowHandler handler) {
   m_settings.on_new_window = std::move(handler);
   return *this;

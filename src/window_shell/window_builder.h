@@ -25,6 +25,7 @@ class WindowBuilder {
   WindowBuilder& initialization_script(std::string script);
   WindowBuilder& disable_file_drop();
   WindowBuilder& on_navigation(NavigationHandler handler);
+  WindowBuilder& on_redirect(NavigationHandler handler);
   WindowBuilder& on_new_window(NewWindowHandler handler);
   WindowBuilder& on_permission(PermissionHandler handler);
   WindowBuilder& on_web_process_end(WebProcessEndHandler handler);

@@ -18,7 +18,8 @@ namespace kelvorin::shell {
 struct WindowSettings;
 
 // Asked before the web view navigates anywhere (main frame or subframe; links, scripts,
-// redirects and the window's own navigate calls alike). True lets it go ahead. UI thread.
+// redirects and the window's own navigate calls alike: the engine does not say which frame
+// a navigation is for). True lets it go ahead. UI thread.
 using NavigationHandler = std::function<bool(const url::Url& url)>;
 
 // What a page asked for with its new-window request; members are nothing when unknown.
@@ -105,7 +106,14 @@ struct WindowSettings {
   // Off: files dropped on the web view are left to the page, and the shell reports no
   // drop. On (the shell taking drops itself) is not supported here: build_window refuses.
   bool file_drop_enabled = false;
-  NavigationHandler on_navigation;          // empty: every navigation goes ahead
+  NavigationHandler on_navigation;  // empty: every navigation goes ahead
+  // Asked instead of on_navigation about a server redirect, since that may be a frame's
+  // and nothing says whose it is before the answer: it only decides, and must hand nothing
+  // on. A refused redirect of the window's own page is reported to on_navigation after
+  // all, once the page's load has stopped (its answer is not needed then), so that it can
+  // act as for any refused navigation of the window. Empty: on_navigation decides
+  // redirects like every other navigation.
+  NavigationHandler on_redirect;
   NewWindowHandler on_new_window;           // empty: every request is denied
   PermissionHandler on_permission;          // empty: every request is refused
   WebProcessEndHandler on_web_process_end;  // empty: the view stays as it is

@@ -138,6 +138,12 @@ bool TestApp::navigation_requested(std::string_view label, std::string_view url)
   return !handler || handler(parse_or_throw(url));
 }
 
+bool TestApp::redirect_requested(std::string_view label, std::string_view url) {
+  const WindowSettings& settings = open_window(*m_runtime, label).settings();
+  const auto& handler = settings.on_redirect ? settings.on_redirect : settings.on_navigation;
+  return !handler || handler(parse_or_throw(url));
+}
+
 NewWindowAnswer TestApp::new_window_requested(std::string_view label, std::string_view url,
                                               const NewWindowFeatures& features) {
   const auto& handler = open_window(*m_runtime, label).settings().on_new_window;

@@ -89,6 +89,9 @@ class TestApp {
   void page_load(std::string_view label, std::string_view url, PageLoadKind kind);
   // The web view `label` is about to navigate: asks its navigation handler.
   bool navigation_requested(std::string_view label, std::string_view url);
+  // A load of `label` is redirected by its server: asks its redirect handler, or its
+  // navigation handler when it has none.
+  bool redirect_requested(std::string_view label, std::string_view url);
   // A page of `label` requests a new window: asks its new-window handler.
   NewWindowAnswer new_window_requested(std::string_view label, std::string_view url,
                                        const NewWindowFeatures& features = {});

@@ -35,11 +35,13 @@ def wait_for(condition, what, deadline=DEADLINE, interval=0.05):
 
 
 class RecordingServer:
-    """An HTTP server on 127.0.0.1 that answers every GET from `pages` (path -> HTML)
-    or with a small default page, and records each request's path."""
+    """An HTTP server on 127.0.0.1 that answers every GET from `pages` (path -> HTML),
+    with a 302 to `redirects` (path -> location), or with a small default page, and
+    records each request's path."""
 
-    def __init__(self, pages=None, port=0):
+    def __init__(self, pages=None, port=0, redirects=None):
         self.pages = dict(pages or {})
+        self.redirects = dict(redirects or {})
         self.requests = []
         self._lock = threading.Lock()
         outer = self
@@ -48,6 +50,13 @@ class RecordingServer:
             def do_GET(self):
                 with outer._lock:
                     outer.requests.append(self.path)
+                location = outer.redirects.get(self.path.split("?")[0])
+                if location is not None:
+                    self.send_response(302)
+                    self.send_header("Location", location)
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return
                 body = outer.pages.get(self.path.split("?")[0])
                 if body is None:
                     body = "<!doctype html><title>app</title><p>web application</p>"
