@@ -261,6 +261,8 @@ bool GtkWindowBackend::allows(const NavigationHandler& handler, const char* uri)
 
 NewWindowAnswer GtkWindowBackend::ask_new_window(const char* uri) const {
   const auto& handler = m_request.settings.on_new_window;
+  // window.open() without an address comes with an empty one: no URL, so it is denied
+  // without asking, and the page stays (the handler would load the blank page over it).
   auto url = url::Url::parse(uri != nullptr ? uri : "");
   if (!handler || !url) return NewWindowAnswer::deny();
   return handler(*url, NewWindowFeatures{});
