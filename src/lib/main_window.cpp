@@ -3,6 +3,7 @@
 #include "lib/client_app_url.h"
 #include "lib/navigation_handlers.h"
 #include "lib/navigation_policy.h"
+#include "lib/web_process_recovery.h"
 #include "window_shell/color.h"
 #include "window_shell/fatal_error.h"
 
@@ -39,6 +40,11 @@ shell::WindowSettings main_window_settings(const shell::AppHandle& app) {
   settings.on_navigation = [app, expected_host](const url::Url& url) {
     return filter_main_navigation(app, url, expected_host);
   };
+  // A redirect may be a frame's: frames never hand anything to the system opener. The
+  // window shell reports a refused redirect of the window's own page to on_navigation.
+  settings.on_redirect = [expected_host](const url::Url& url) {
+    return is_navigation_allowed_in_webview(url, expected_host);
+  };
   settings.on_new_window = [app, expected_host](const url::Url& url,
                                                 const shell::NewWindowFeatures& features) {
     return redirect_new_window(app, url, features, expected_host);
@@ -46,6 +52,9 @@ shell::WindowSettings main_window_settings(const shell::AppHandle& app) {
   // The web application may use the camera and the microphone; nothing else may.
   settings.on_permission = [expected_host](const shell::PermissionRequest& request) {
     return is_user_media_allowed(request.page_url, expected_host);
+  };
+  settings.on_web_process_end = [app](shell::WebProcessEnd reason) {
+    handle_main_web_process_end(app, reason);
   };
   settings.title = WINDOW_TITLE;
   settings.inner_size = {1280, 800};

@@ -16,6 +16,8 @@ namespace kelvorin {
 
 inline constexpr std::string_view MAIN_WINDOW_LABEL = "main";
 inline constexpr std::string_view START_PAGE = "splash.html";
+// The built-in page shown while the web application cannot be reached.
+inline constexpr std::string_view OFFLINE_PAGE = "offline.html";
 inline constexpr std::string_view WINDOW_TITLE = "Kelvorin";
 inline constexpr std::string_view SURFACE_PAGE_HEX = "#fafbfc";
 
@@ -36,7 +38,8 @@ std::string initialization_script(std::string_view os, std::string_view distribu
                                   std::string_view version);
 
 // The settings of window "main", with its navigation and new-window handlers bound to
-// `app` and to the expected host worked out from client_app_url(). Throws FatalError when
+// `app` and to the expected host worked out from client_app_url(), and its
+// web-process-end handler (handle_main_web_process_end) bound to `app`. Throws FatalError when
 // SURFACE_PAGE_HEX does not parse.
 shell::WindowSettings main_window_settings(const shell::AppHandle& app);
 

@@ -13,8 +13,6 @@
 namespace kelvorin {
 namespace {
 
-constexpr std::string_view OFFLINE_PAGE = "offline.html";
-
 std::optional<std::string> withdraw_pending(const shell::AppHandle& app) {
   const auto pending = app.try_state<PendingAuthNavigation>();
   if (!pending) return std::nullopt;

@@ -10,8 +10,9 @@
 #include "lib/native_menu.h"
 #include "lib/probe_worker.h"
 #include "lib/shared_states.h"
-#include "window_shell/plugins/deep_link/deep_link_plugin.h"
 #include "lib/unicode_text.h"
+#include "lib/web_process_recovery.h"
+#include "window_shell/plugins/deep_link/deep_link_plugin.h"
 
 namespace kelvorin {
 
@@ -22,6 +23,7 @@ std::expected<void, shell::Error> setup_shell(const shell::AppHandle& app,
   app.manage<RemoteNavigationStarted>();
   app.manage<ClientAppUrl>(base);
   app.manage<LastDeepLink>();
+  app.manage<WebProcessEnds>();
   // Before the window exists, so that its first page load finds the worker.
   app.manage<ProbeWorker>();
 

@@ -27,6 +27,10 @@ std::expected<void, Error> Window::navigate(const url::Url& url) const {
       [this, &url] { return m_backend->navigate(url); });
 }
 
+std::expected<void, Error> Window::reload() const {
+  return on_ui(m_app, *m_backend, &detail::WindowBackend::reload);
+}
+
 std::expected<void, Error> Window::eval(std::string script) const {
   return m_app.core().call_on_ui<std::expected<void, Error>>(
       [this, &script] { return m_backend->eval(script); });

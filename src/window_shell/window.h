@@ -31,6 +31,9 @@ class Window {
   // Asks the web view to load `url`. Success means the request was taken, not that the
   // page loaded; the navigation handler still decides.
   std::expected<void, Error> navigate(const url::Url& url) const;
+  // Loads the page that the web view shows again, also after its web content process has
+  // ended (a new one starts). Success means the request was taken.
+  std::expected<void, Error> reload() const;
   // Runs `script` in the main frame's page. Success means it was handed to the page; the
   // script's own result and errors are not reported.
   std::expected<void, Error> eval(std::string script) const;

@@ -53,6 +53,11 @@ WindowBuilder& WindowBuilder::on_navigation(NavigationHandler handler) {
   return *this;
 }
 
+WindowBuilder& WindowBuilder::on_redirect(NavigationHandler handler) {
+  m_settings.on_redirect = std::move(handler);
+  return *this;
+}
+
 WindowBuilder& WindowBuilder::on_new_window(NewWindowHandler handler) {
   m_settings.on_new_window = std::move(handler);
   return *this;
@@ -60,6 +65,11 @@ WindowBuilder& WindowBuilder::on_new_window(NewWindowHandler handler) {
 
 WindowBuilder& WindowBuilder::on_permission(PermissionHandler handler) {
   m_settings.on_permission = std::move(handler);
+  return *this;
+}
+
+WindowBuilder& WindowBuilder::on_web_process_end(WebProcessEndHandler handler) {
+  m_settings.on_web_process_end = std::move(handler);
   return *this;
 }
 

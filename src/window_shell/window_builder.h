@@ -25,8 +25,10 @@ class WindowBuilder {
   WindowBuilder& initialization_script(std::string script);
   WindowBuilder& disable_file_drop();
   WindowBuilder& on_navigation(NavigationHandler handler);
+  WindowBuilder& on_redirect(NavigationHandler handler);
   WindowBuilder& on_new_window(NewWindowHandler handler);
   WindowBuilder& on_permission(PermissionHandler handler);
+  WindowBuilder& on_web_process_end(WebProcessEndHandler handler);
   WindowBuilder& title_bar_style(TitleBarStyle style);
   WindowBuilder& hidden_title(bool hidden);
   WindowBuilder& traffic_light_position(LogicalPosition position);

@@ -18,7 +18,8 @@ namespace kelvorin::shell {
 struct WindowSettings;
 
 // Asked before the web view navigates anywhere (main frame or subframe; links, scripts,
-// redirects and the window's own navigate calls alike). True lets it go ahead. UI thread.
+// redirects and the window's own navigate calls alike: the engine does not say which frame
+// a navigation is for). True lets it go ahead. UI thread.
 using NavigationHandler = std::function<bool(const url::Url& url)>;
 
 // What a page asked for with its new-window request; members are nothing when unknown.
@@ -42,9 +43,23 @@ struct NewWindowAnswer {
   static NewWindowAnswer create(WindowSettings settings);
 };
 
-// Asked when a page requests a new window (a target=_blank link, window.open). UI thread.
+// Asked when a page requests a new window (a target=_blank link, window.open, also from a
+// timer without a click). A request with no address (window.open()) is denied without
+// asking. UI thread.
 using NewWindowHandler =
     std::function<NewWindowAnswer(const url::Url& url, const NewWindowFeatures& features)>;
+
+// Why the web content process of a window's web view ended.
+enum class WebProcessEnd {
+  Crashed,               // it crashed or was killed (the kernel's out-of-memory killer, say)
+  ExceededMemoryLimit,   // the engine ended it for using too much memory
+  TerminatedByTheShell,  // the shell asked for it (the program never does so today)
+};
+
+// Told when the web content process of the window's web view has ended: the view keeps
+// its last picture and runs nothing until it loads again (Window::reload, navigate). UI
+// thread.
+using WebProcessEndHandler = std::function<void(WebProcessEnd reason)>;
 
 // What a page asks the user to allow.
 enum class PermissionKind {
@@ -92,8 +107,16 @@ struct WindowSettings {
   // drop. On (the shell taking drops itself) is not supported here: build_window refuses.
   bool file_drop_enabled = false;
   NavigationHandler on_navigation;  // empty: every navigation goes ahead
-  NewWindowHandler on_new_window;   // empty: every request is denied
-  PermissionHandler on_permission;  // empty: every request is refused
+  // Asked instead of on_navigation about a server redirect, since that may be a frame's
+  // and nothing says whose it is before the answer: it only decides, and must hand nothing
+  // on. A refused redirect of the window's own page is reported to on_navigation after
+  // all, once the page's load has stopped (its answer is not needed then), so that it can
+  // act as for any refused navigation of the window. Empty: on_navigation decides
+  // redirects like every other navigation.
+  NavigationHandler on_redirect;
+  NewWindowHandler on_new_window;           // empty: every request is denied
+  PermissionHandler on_permission;          // empty: every request is refused
+  WebProcessEndHandler on_web_process_end;  // empty: the view stays as it is
 
   // macOS only: accepted and kept, no effect on this platform.
   TitleBarStyle title_bar_style = TitleBarStyle::Visible;

@@ -30,6 +30,7 @@ class WindowBackend {
   virtual ~WindowBackend() = default;
   virtual std::expected<void, Error> focus() = 0;
   virtual std::expected<void, Error> navigate(const url::Url& url) = 0;
+  virtual std::expected<void, Error> reload() = 0;
   virtual std::expected<void, Error> eval(const std::string& script) = 0;
   virtual std::expected<url::Url, Error> url() = 0;
   virtual std::expected<void, Error> minimize() = 0;

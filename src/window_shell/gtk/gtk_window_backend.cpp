@@ -1,5 +1,6 @@
 #include "window_shell/gtk/gtk_window_backend.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -81,6 +82,10 @@ void GtkWindowBackend::build(WebKitWebView* related) {
     m_view = adopt_sink(
         WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_runtime.web_context(),
                                      "user-content-manager", manager.get(), nullptr)));
+    // A page script's window.open (from a timer, after an await) must reach the new-window
+    // handler; by default WebKit drops it without asking anyone unless a click led to it.
+    webkit_settings_set_javascript_can_open_windows_automatically(
+        webkit_web_view_get_settings(m_view.get()), TRUE);
   }
   m_bridge->connect(m_view.get());
 
@@ -120,6 +125,7 @@ void GtkWindowBackend::build(WebKitWebView* related) {
 
   g_signal_connect(m_view.get(), "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(m_view.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(m_view.get(), "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(m_view.get(), "create", G_CALLBACK(on_create), this);
   g_signal_connect(m_view.get(), "permission-request", G_CALLBACK(on_permission_request), this);
   g_signal_connect(m_view.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated),
@@ -163,6 +169,10 @@ std::expected<void, Error> GtkWindowBackend::focus() {
 std::expected<void, Error> GtkWindowBackend::navigate(const url::Url& url) {
   return when_alive(
       [&] { webkit_web_view_load_uri(m_view.get(), std::string(url.href()).c_str()); });
+}
+
+std::expected<void, Error> GtkWindowBackend::reload() {
+  return when_alive([this] { webkit_web_view_reload(m_view.get()); });
 }
 
 std::expected<void, Error> GtkWindowBackend::eval(const std::string& script) {
@@ -245,8 +255,7 @@ void GtkWindowBackend::on_load_changed(WebKitWebView* view, WebKitLoadEvent even
   });
 }
 
-bool GtkWindowBackend::allows_navigation(const char* uri) const {
-  const auto& handler = m_request.settings.on_navigation;
+bool GtkWindowBackend::allows(const NavigationHandler& handler, const char* uri) {
   if (!handler) return true;
   auto url = url::Url::parse(uri != nullptr ? uri : "");
   // What cannot be read as a URL cannot be judged, so it does not go ahead.
@@ -255,6 +264,8 @@ bool GtkWindowBackend::allows_navigation(const char* uri) const {
 
 NewWindowAnswer GtkWindowBackend::ask_new_window(const char* uri) const {
   const auto& handler = m_request.settings.on_new_window;
+  // window.open() without an address comes with an empty one: no URL, so it is denied
+  // without asking, and the page stays (the handler would load the blank page over it).
   auto url = url::Url::parse(uri != nullptr ? uri : "");
   if (!handler || !url) return NewWindowAnswer::deny();
   return handler(*url, NewWindowFeatures{});
@@ -278,13 +289,49 @@ gboolean GtkWindowBackend::on_decide_policy(WebKitWebView*, WebKitPolicyDecision
       }
       return TRUE;
     }
-    if (backend->allows_navigation(uri)) {
+    const WindowSettings& settings = backend->m_request.settings;
+    // The decision does not say which frame it is for. A refused server redirect of the
+    // window's own page makes the page's load fail (on_load_failed), a frame's does not:
+    // so a redirect is judged by the handler that hands nothing on, and the window's one
+    // reaches on_navigation once its load has failed.
+    if (webkit_navigation_action_is_redirect(action) && settings.on_redirect) {
+      if (allows(settings.on_redirect, uri)) {
+        webkit_policy_decision_use(decision);
+        return TRUE;
+      }
+      auto& refused = backend->m_refused_redirects;
+      if (refused.size() == MAX_REFUSED_REDIRECTS) refused.pop_front();
+      refused.emplace_back(uri != nullptr ? uri : "");
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    if (allows(settings.on_navigation, uri)) {
       webkit_policy_decision_use(decision);
     } else {
       webkit_policy_decision_ignore(decision);
     }
     return TRUE;
   });
+}
+
+gboolean GtkWindowBackend::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri,
+                                          GError* error, gpointer self) {
+  if (!g_error_matches(error, WEBKIT_POLICY_ERROR,
+                       WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+      failing_uri == nullptr) {
+    return FALSE;
+  }
+  guard_ui([&] {
+    auto* backend = static_cast<GtkWindowBackend*>(self);
+    auto& refused = backend->m_refused_redirects;
+    const auto found = std::ranges::find(refused, std::string_view(failing_uri));
+    if (found == refused.end()) return;
+    refused.erase(found);
+    // The view reports the failures of the main frame's loads only: this was the window's
+    // own redirect. The answer is known; what matters is what the handler does on it.
+    (void)allows(backend->m_request.settings.on_navigation, failing_uri);
+  });
+  return FALSE;
 }
 
 GtkWidget* GtkWindowBackend::on_create(WebKitWebView*, WebKitNavigationAction* action,
@@ -332,12 +379,28 @@ void GtkWindowBackend::on_ready_to_show(WebKitWebView*, gpointer self) {
   });
 }
 
-void GtkWindowBackend::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+void GtkWindowBackend::on_web_process_terminated(WebKitWebView*,
+                                                 WebKitWebProcessTerminationReason reason,
                                                  gpointer self) {
   guard_ui([&] {
     auto* backend = static_cast<GtkWindowBackend*>(self);
+    // The handler may close the window; the registry may hold the last reference.
+    auto keep = backend->weak_from_this().lock();
     backend->m_core.deliver(run_event::WebViewEvent{
         backend->m_request.settings.label, run_event::WebViewEventKind::ProcessTerminated});
+    const auto& handler = backend->m_request.settings.on_web_process_end;
+    if (!handler || backend->m_destroyed) return;
+    switch (reason) {
+      case WEBKIT_WEB_PROCESS_CRASHED:
+        handler(WebProcessEnd::Crashed);
+        break;
+      case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+        handler(WebProcessEnd::ExceededMemoryLimit);
+        break;
+      case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+        handler(WebProcessEnd::TerminatedByTheShell);
+        break;
+    }
   });
 }
 

@@ -6,8 +6,10 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <deque>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "window_shell/detail/app_core.h"
 #include "window_shell/detail/runtime.h"
@@ -31,6 +33,7 @@ class GtkWindowBackend final : public detail::WindowBackend,
 
   std::expected<void, Error> focus() override;
   std::expected<void, Error> navigate(const url::Url& url) override;
+  std::expected<void, Error> reload() override;
   std::expected<void, Error> eval(const std::string& script) override;
   std::expected<url::Url, Error> url() override;
   std::expected<void, Error> minimize() override;
@@ -78,7 +81,11 @@ class GtkWindowBackend final : public detail::WindowBackend,
   static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
   static gboolean on_focus_change(GtkWidget* widget, GdkEventFocus* event, gpointer self);
 
-  bool allows_navigation(const char* uri) const;
+  static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* failing_uri,
+                                 GError* error, gpointer self);
+
+  // The handler's answer for `uri`; true without a handler, false for what is no URL.
+  static bool allows(const NavigationHandler& handler, const char* uri);
   NewWindowAnswer ask_new_window(const char* uri) const;
   GtkWidget* open_new_window(const NewWindowAnswer& answer, const char* uri);
 
@@ -103,6 +110,11 @@ class GtkWindowBackend final : public detail::WindowBackend,
   // A new-window request that decide-policy already answered, for the create signal that
   // follows it.
   std::optional<std::pair<std::string, NewWindowAnswer>> m_decided_new_window;
+  // Server redirects that on_redirect refused, newest last, until the main frame's load
+  // fails on one of them. Bounded: the redirects of frames never fail a load, so their
+  // entries only age out.
+  static constexpr std::size_t MAX_REFUSED_REDIRECTS = 32;
+  std::deque<std::string> m_refused_redirects;
 };
 
 }  // namespace kelvorin::shell::gtk

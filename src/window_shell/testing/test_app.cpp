@@ -138,11 +138,24 @@ bool TestApp::navigation_requested(std::string_view label, std::string_view url)
   return !handler || handler(parse_or_throw(url));
 }
 
+bool TestApp::redirect_requested(std::string_view label, std::string_view url) {
+  const WindowSettings& settings = open_window(*m_runtime, label).settings();
+  const auto& handler = settings.on_redirect ? settings.on_redirect : settings.on_navigation;
+  return !handler || handler(parse_or_throw(url));
+}
+
 NewWindowAnswer TestApp::new_window_requested(std::string_view label, std::string_view url,
                                               const NewWindowFeatures& features) {
   const auto& handler = open_window(*m_runtime, label).settings().on_new_window;
   if (!handler) return NewWindowAnswer::deny();
   return handler(parse_or_throw(url), features);
+}
+
+void TestApp::web_process_ended(std::string_view label, WebProcessEnd reason) {
+  const TestWindow& window = open_window(*m_runtime, label);
+  m_core->deliver(
+      run_event::WebViewEvent{std::string(label), run_event::WebViewEventKind::ProcessTerminated});
+  if (const auto& handler = window.settings().on_web_process_end) handler(reason);
 }
 
 std::optional<TestApp::CommandAnswer> TestApp::call_command(std::string_view label,

@@ -89,9 +89,15 @@ class TestApp {
   void page_load(std::string_view label, std::string_view url, PageLoadKind kind);
   // The web view `label` is about to navigate: asks its navigation handler.
   bool navigation_requested(std::string_view label, std::string_view url);
+  // A load of `label` is redirected by its server: asks its redirect handler, or its
+  // navigation handler when it has none.
+  bool redirect_requested(std::string_view label, std::string_view url);
   // A page of `label` requests a new window: asks its new-window handler.
   NewWindowAnswer new_window_requested(std::string_view label, std::string_view url,
                                        const NewWindowFeatures& features = {});
+  // The web content process of `label` ends: the WebViewEvent ProcessTerminated run event,
+  // then the window's web-process-end handler, as the GTK runtime reports it.
+  void web_process_ended(std::string_view label, WebProcessEnd reason);
   // An admitted page-command call from the web view `label`. Runs UI tasks until the call
   // is answered (from any thread) and returns the answer; nothing when 20 s pass first.
   std::optional<CommandAnswer> call_command(std::string_view label, std::string name,

@@ -59,6 +59,8 @@ std::expected<void, Error> TestWindow::navigate(const url::Url& url) {
   return result;
 }
 
+std::expected<void, Error> TestWindow::reload() { return record({"reload"}); }
+
 std::expected<void, Error> TestWindow::eval(const std::string& script) {
   return record({"eval", script});
 }

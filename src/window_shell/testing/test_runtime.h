@@ -37,6 +37,7 @@ class TestWindow final : public detail::WindowBackend {
 
   std::expected<void, Error> focus() override;
   std::expected<void, Error> navigate(const url::Url& url) override;
+  std::expected<void, Error> reload() override;
   std::expected<void, Error> eval(const std::string& script) override;
   std::expected<url::Url, Error> url() override;
   std::expected<void, Error> minimize() override;

@@ -35,13 +35,15 @@ def wait_for(condition, what, deadline=DEADLINE, interval=0.05):
 
 
 class RecordingServer:
-    """An HTTP server on 127.0.0.1 that answers every GET from `pages` (path -> HTML)
-    or with a small default page, and records each request's path."""
+    """An HTTP server on 127.0.0.1 that answers every GET from `pages` (path -> HTML),
+    with a 302 to `redirects` (path -> location), or with a small default page, and
+    records each request's path."""
 
-    def __init__(self, pages=None, port=0, listener=None):
+    def __init__(self, pages=None, port=0, listener=None, redirects=None):
         """`listener`: a bound, listening socket to serve on (e.g. one that was silent
         until now) instead of a new one on `port`."""
         self.pages = dict(pages or {})
+        self.redirects = dict(redirects or {})
         self.requests = []
         self._lock = threading.Lock()
         outer = self
@@ -50,6 +52,13 @@ class RecordingServer:
             def do_GET(self):
                 with outer._lock:
                     outer.requests.append(self.path)
+                location = outer.redirects.get(self.path.split("?")[0])
+                if location is not None:
+                    self.send_response(302)
+                    self.send_header("Location", location)
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return
                 body = outer.pages.get(self.path.split("?")[0])
                 if body is None:
                     body = "<!doctype html><title>app</title><p>web application</p>"
@@ -83,6 +92,39 @@ class RecordingServer:
     def close(self):
         self._server.shutdown()
         self._server.server_close()
+
+
+def descendants(pid):
+    """The process ids below `pid`, read from /proc (the with-display namespace has its own)."""
+    children = {}
+    for entry in pathlib.Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            stat = (entry / "stat").read_text()
+        except OSError:
+            continue
+        # The command name may hold spaces and parentheses: the fields follow the last ")".
+        parent = int(stat.rsplit(")", 1)[1].split()[1])
+        children.setdefault(parent, []).append(int(entry.name))
+    found, todo = [], [pid]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child)
+    return found
+
+
+def web_processes(pid):
+    """The web content processes that the program `pid` started (inside their sandbox)."""
+    found = []
+    for child in descendants(pid):
+        try:
+            if pathlib.Path(f"/proc/{child}/comm").read_text().startswith("WebKitWebProces"):
+                found.append(child)
+        except OSError:
+            pass
+    return found
 
 
 def free_port():

@@ -54,12 +54,27 @@ TEST(MainWindow, HandlersJudgeAgainstTheBaseUrlsHost) {
   EXPECT_FALSE(f.app.navigation_requested("main", "https://app.kelvorin.example/"));
 }
 
+TEST(MainWindow, RedirectsAreJudgedAlikeButHandNothingToTheOpener) {
+  ShellFixture f;
+  f.start();
+  for (const char* url :
+       {"http://localhost:3000/app", "kelvorin-shell://localhost/offline.html", "about:blank"}) {
+    EXPECT_TRUE(f.app.redirect_requested("main", url)) << url;
+  }
+  for (const char* url : {"https://elsewhere.example/page?code=1", "mailto:someone@example.com",
+                          "tel:+15555550100", "file:///etc/passwd"}) {
+    EXPECT_FALSE(f.app.redirect_requested("main", url)) << url;
+  }
+  EXPECT_TRUE(f.opened_urls().empty());
+  EXPECT_TRUE(f.log().empty());
+}
+
 TEST(MainWindow, CameraAndMicrophoneOnlyForTheWebApplicationsHosts) {
   ShellFixture f;
   f.start();
   const auto request = [](std::string_view page, shell::PermissionKind kind) {
-    return shell::PermissionRequest{.page_url = *url::Url::parse(page), .kind = kind,
-                                    .audio = true, .video = true};
+    return shell::PermissionRequest{
+        .page_url = *url::Url::parse(page), .kind = kind, .audio = true, .video = true};
   };
   using enum shell::PermissionKind;
   struct Case {

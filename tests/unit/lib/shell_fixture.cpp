@@ -9,6 +9,7 @@
 #include "lib/retry_command.h"
 #include "lib/run_event_handler.h"
 #include "lib/splash_triggers.h"
+#include "lib/web_process_recovery.h"
 #include "window_shell/fatal_error.h"
 #include "window_shell/plugins/deep_link/deep_link_plugin.h"
 #include "window_shell/plugins/opener/opener_plugin.h"
@@ -22,8 +23,7 @@ const bool environment_set = [] {
   return true;
 }();
 
-shell::Builder assembled(const FixtureOptions& options,
-                         const std::shared_ptr<OpenedUrls>& opened) {
+shell::Builder assembled(const FixtureOptions& options, const std::shared_ptr<OpenedUrls>& opened) {
   shell::Builder builder;
   builder.plugin(std::make_unique<shell::DeepLinkPlugin>(options.process_args))
       .plugin(std::make_unique<shell::OpenerPlugin>(
@@ -102,7 +102,10 @@ ShellFixture::ShellFixture(FixtureOptions options) : app(assembled(options, open
     app.handle().manage<ProbeWorker>(
         [probe = probe](std::string_view url) { return probe->answer(url); });
   }
-  if (options.fake_clock) app.handle().manage<LastDeepLink>(clock.function());
+  if (options.fake_clock) {
+    app.handle().manage<LastDeepLink>(clock.function());
+    app.handle().manage<WebProcessEnds>(clock.function());
+  }
 }
 
 void ShellFixture::start() { app.start(on_run_event); }

@@ -43,6 +43,31 @@ std::shared_ptr<const PageProvider> test_pages() {
         </style>
         <a target=_blank href="https://blank.example/link?x=1">link</a>
         <button onclick="window.opened = window.open('https://open.example/js')">open</button>)html"},
+      {"/script-popups.html", R"html(<!doctype html><script>
+          // No click: from a timer and after an await. The request without an address
+          // comes first, so the handler's first question shows whether it was asked.
+          setTimeout(async () => {
+            const none = window.open();
+            await Promise.resolve();
+            const timer = window.open('https://open.example/timer?x=1');
+            await new Promise(r => setTimeout(r, 10));
+            const awaited = window.open('/allowed.html');
+            location.replace('/report?' + [none, timer, awaited].map(w => w === null));
+          }, 50);
+        </script>)html"},
+      {"/framed-popups.html", R"html(<!doctype html>
+        <iframe src="/refused-frame.html"></iframe><iframe src="/allowed-frame.html"></iframe>
+        <script>
+          addEventListener('message', e => location.replace('/report?' + e.data));
+        </script>)html"},
+      {"/refused-frame.html",
+       "<!doctype html><script>window.open('https://open.example/refused-frame')</script>"},
+      {"/allowed-frame.html", R"html(<!doctype html><script>
+          setTimeout(() => {
+            window.open('https://open.example/allowed-frame');
+            parent.postMessage('opened', '*');
+          }, 50);
+        </script>)html"},
       {"/init.html", R"html(<!doctype html><script>
           const top_saw = String(window.__test_init__);
           addEventListener('message', e => location.replace(
@@ -307,6 +332,36 @@ TEST_F(GtkRuntimeTest, NewWindowRequestsReachTheHandlerAndOpenNoWindow) {
   EXPECT_EQ(visible_toplevels(), 1u);
   EXPECT_EQ(asked.size(), 2u);
   EXPECT_FALSE(m_app->handle().get_window("main/popup-1").has_value());
+}
+
+TEST_F(GtkRuntimeTest, ScriptOpenedWindowsWithoutAClickReachTheHandlerButNoAddressDoesNot) {
+  start();
+  WindowSettings settings = settings_for("script-popups.html");
+  std::vector<std::string> asked;
+  settings.on_new_window = [&](const url::Url& url, const NewWindowFeatures&) {
+    asked.emplace_back(url.href());
+    return NewWindowAnswer::deny();
+  };
+  open(settings);
+  EXPECT_EQ(wait_report(), "true,true,true");
+  EXPECT_EQ(asked, (std::vector<std::string>{"https://open.example/timer?x=1",
+                                             "kelvorin-shell://localhost/allowed.html"}));
+  EXPECT_EQ(visible_toplevels(), 1u);
+}
+
+TEST_F(GtkRuntimeTest, AFrameTheNavigationHandlerRefusesNeverRunsItsWindowOpen) {
+  start();
+  WindowSettings settings = settings_for("framed-popups.html");
+  settings.on_navigation = [](const url::Url& url) { return url.path() != "/refused-frame.html"; };
+  std::vector<std::string> asked;
+  settings.on_new_window = [&](const url::Url& url, const NewWindowFeatures&) {
+    asked.emplace_back(url.href());
+    return NewWindowAnswer::deny();
+  };
+  open(settings);
+  // The allowed frame reports after its request, so the refused one had its chance.
+  EXPECT_EQ(wait_report(), "opened");
+  EXPECT_EQ(asked, std::vector<std::string>{"https://open.example/allowed-frame"});
 }
 
 TEST_F(GtkRuntimeTest, AnAllowedRequestOpensOneWindowAndAsksOnce) {
