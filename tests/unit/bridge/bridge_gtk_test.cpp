@@ -248,6 +248,87 @@ TEST_F(BridgeGtkTest, ACrossOriginFrameCanNeitherReachTheHandlerNorPoseAsTheRela
   EXPECT_EQ(m_taken, (std::vector<json>{{{"from", "top"}}}));
 }
 
+// A document that a sandbox makes opaque keeps its URL, which the access table admits, and
+// must get none of that URL's rights.
+TEST_F(BridgeGtkTest, ADocumentThatASandboxMakesOpaqueIsRefused) {
+  const std::string calls = page(R"(<script>
+    // Its own world may claim another origin; the relay reads the document's.
+    self.origin = location.origin;
+    Promise.all([
+      settle(B.invoke('retry_connect', { from: 'sandboxed' })),
+      settle(B.opener.openUrl('mailto:someone@example.com')),
+    ]).then(results => done({ origin: String(self.origin), results }));
+  </script>)");
+  test::LoopbackServer server(
+      "127.0.0.1", {{"/sandboxed.html", calls}},
+      {{"/sandboxed.html", {"Content-Security-Policy", "sandbox allow-scripts"}}});
+  start({{"/index.html", page("")}});
+  Window window = open("index.html");
+  ASSERT_TRUE(window.navigate(*url::Url::parse(server.origin() + "/sandboxed.html")));
+  const json result = wait_done();
+  const std::string refusal = " refused: the calling page has an opaque origin";
+  EXPECT_EQ(result["results"], (json{{{"error", "command retry_connect" + refusal}},
+                                     {{"error", "command plugin:opener|open_url" + refusal}}}))
+      << result;
+  EXPECT_TRUE(m_taken.empty());
+}
+
+TEST_F(BridgeGtkTest, ASandboxedFrameOfThePagesOwnOriginCannotReachTheBridge) {
+  test::LoopbackServer server("127.0.0.1", {{"/frame.html", R"(<!doctype html><script>
+    const call = from => JSON.stringify({ id: from, command: 'retry_connect', args: { from } });
+    const report = { origin: self.origin, bridge: typeof window.__KELVORIN_BRIDGE__ };
+    document.dispatchEvent(new CustomEvent('kelvorin-bridge:call', { detail: call('frame-own') }));
+    try {
+      parent.document.dispatchEvent(
+          new CustomEvent('kelvorin-bridge:call', { detail: call('frame-parent') }));
+      report.parent = 'dispatched';
+    } catch (error) { report.parent = error.name; }
+    parent.postMessage({ report }, '*');
+  </script>)"},
+                                            {"/top.html", page(R"(<script>
+    addEventListener('message', event => {
+      if (!event.data || !event.data.report) return;
+      settle(B.invoke('retry_connect', { from: 'top' }))
+          .then(answer => done({ frame: event.data.report, answer }));
+    });
+  </script><iframe sandbox="allow-scripts" src="/frame.html"></iframe>)")}});
+  start({{"/index.html", page("")}});
+  Window window = open("index.html");
+  ASSERT_TRUE(window.navigate(*url::Url::parse(server.origin() + "/top.html")));
+  const json result = wait_done();
+  EXPECT_EQ(result["frame"],
+            (json{{"origin", "null"}, {"bridge", "undefined"}, {"parent", "SecurityError"}}));
+  EXPECT_EQ(result["answer"], (json{{"ok", {{"took", {{"from", "top"}}}}}}));
+  EXPECT_EQ(m_taken, (std::vector<json>{{{"from", "top"}}}));
+}
+
+// A page that calls faster than it is answered: a bounded number of calls are under way
+// or wait their turn, every further one is rejected at once, and nothing goes unanswered.
+TEST_F(BridgeGtkTest, CallsPastTheBoundAreRejectedAndEveryCallIsAnswered) {
+  start({{"/flood.html", page(R"(<script>
+    const calls = [];
+    for (let i = 0; i < 3000; i++) calls.push(settle(B.invoke('retry_connect', { n: i })));
+    Promise.all(calls).then(results => {
+      const count = {};
+      results.forEach(r => { const key = r.error || 'ok'; count[key] = (count[key] || 0) + 1; });
+      // The page is heard again once the queue has drained.
+      settle(B.invoke('retry_connect', { n: 'after' })).then(after => done({ count, after }));
+    });
+  </script>)")}});
+  open("flood.html");
+  const json result = wait_done();
+  // 32 under way and 1024 waiting when the loop ends; the loop does not yield before that.
+  EXPECT_EQ(
+      result["count"],
+      (json{{"ok", 1056},
+            {"command retry_connect refused: too many calls are waiting for an answer", 1944}}))
+      << result;
+  EXPECT_EQ(result["after"], (json{{"ok", {{"took", {{"n", "after"}}}}}}));
+  ASSERT_EQ(m_taken.size(), 1057u);
+  // In the order they were made.
+  for (std::size_t i = 0; i < 1056; ++i) ASSERT_EQ(m_taken[i], (json{{"n", i}}));
+}
+
 TEST_F(BridgeGtkTest, MalformedCallsAreRejectedAndThePageGoesOn) {
   start({{"/malformed.html", page(R"(<script>
     const answers = [];
@@ -264,6 +345,8 @@ TEST_F(BridgeGtkTest, MalformedCallsAreRejectedAndThePageGoesOn) {
     send(JSON.stringify({ id: 7, command: 'retry_connect', args: { big: 'x'.repeat(2 << 20) } }));
     send(JSON.stringify({ id: 8, command: 'retry_connect', args: 'text' }));
     send({ id: 9, command: 'retry_connect' });  // not text: the relay passes it over
+    // A reader that stopped at the NUL would run the call before it.
+    send('{"id":10,"command":"retry_connect","args":{"n":1}}\u0000garbage');
     send(JSON.stringify({ id: 'last', command: 'retry_connect', args: { n: 2 } }));
   </script>)")}});
   open("malformed.html");
@@ -277,7 +360,8 @@ TEST_F(BridgeGtkTest, MalformedCallsAreRejectedAndThePageGoesOn) {
       EXPECT_TRUE(answer["error"].get<std::string>().starts_with("malformed call: ")) << answer;
     }
   }
-  EXPECT_EQ(ids, (std::vector<json>{nullptr, nullptr, nullptr, 5, 6, nullptr, 8, "last"}));
+  EXPECT_EQ(ids, (std::vector<json>{nullptr, nullptr, nullptr, 5, 6, nullptr, 8, nullptr, "last"}));
+  EXPECT_EQ(answers[7]["error"], "malformed call: the call holds a NUL byte");
   EXPECT_EQ(answers.back()["value"], (json{{"took", {{"n", 2}}}}));
   EXPECT_EQ(m_taken, (std::vector<json>{{{"n", 2}}}));
 }
