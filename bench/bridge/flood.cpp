@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "../../tests/unit/bridge/loopback_server.h"
+#include "bench_app.h"
 #include "definition/build_app_definition.h"
 #include "window_shell/builder.h"
 #include "window_shell/detail/app_core.h"
@@ -145,21 +146,9 @@ int main(int argc, char** argv) {
     call.answer.resolve(true);
     return true;
   });
-  builder.setup([](const AppHandle& app) -> std::expected<void, Error> {
-    WindowSettings settings;
-    settings.label = "main";
-    settings.start_page = "index.html";
-    settings.inner_size = {800, 600};
-    auto window = build_window(app, std::move(settings));
-    if (!window) return std::unexpected(window.error());
-    return {};
-  });
-  auto app = std::move(builder).build(std::move(definition));
-  if (!app) {
-    std::fprintf(stderr, "%s\n", app.error().message.c_str());
-    return 1;
-  }
-  app->handle().core().loop_ready();
+  auto app =
+      kelvorin::bench::start_bench_app(std::move(builder), std::move(definition), "index.html");
+  if (!app) return 1;
   auto window = app->handle().get_window("main");
   pump_until([] {
     WebKitWebView* view = main_view();

@@ -44,8 +44,10 @@ std::string page(const std::string& body) {
   return "<!doctype html><meta charset=utf-8>" + PRELUDE + body;
 }
 
+// The limit only ends a wait that failed: generous, so that it holds for page loads under
+// sanitizers on a loaded machine.
 bool pump_until(const std::function<bool()>& done,
-                std::chrono::seconds limit = std::chrono::seconds(20)) {
+                std::chrono::seconds limit = std::chrono::seconds(60)) {
   const auto end = std::chrono::steady_clock::now() + limit;
   const guint tick = g_timeout_add(
       10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
@@ -149,6 +151,8 @@ class BridgeGtkTest : public ::testing::Test {
     return *window;
   }
 
+  void expect_the_frame_is_kept_out(const std::string& top_url);
+
   std::optional<App> m_app;
   std::vector<json> m_taken;
   std::vector<std::string> m_new_windows;
@@ -208,8 +212,8 @@ TEST_F(BridgeGtkTest, ARemotePageOnARefusedOriginIsRefused) {
   EXPECT_TRUE(m_taken.empty());
 }
 
-TEST_F(BridgeGtkTest, ACrossOriginFrameCanNeitherReachTheHandlerNorPoseAsTheRelay) {
-  test::LoopbackServer frame_server("::1", {{"/frame.html", R"(<!doctype html><script>
+// A frame that tries every way to the bridge and reports what it met to the page.
+const std::string FRAME_PAGE = R"(<!doctype html><script>
     const report = { webkit: typeof window.webkit, bridge: typeof window.__KELVORIN_BRIDGE__ };
     const call = from => JSON.stringify({ id: from, command: 'retry_connect', args: { from } });
     // Its own document has no relay; the page's document is out of reach; the relay does not
@@ -222,23 +226,33 @@ TEST_F(BridgeGtkTest, ACrossOriginFrameCanNeitherReachTheHandlerNorPoseAsTheRela
     } catch (error) { report.parent = error.name; }
     try {
       window.webkit.messageHandlers.kelvorinBridge.postMessage(
-          { page: 'http://127.0.0.1/', call: call('frame-handler') });
+          { page: 'http://127.0.0.1/', origin: 'http://127.0.0.1', call: call('frame-handler') });
       report.handler = 'posted';
     } catch (error) { report.handler = error.name; }
     top.postMessage(call('frame-message'), '*');
     top.postMessage({ report }, '*');
-  </script>)"}});
-  test::LoopbackServer top_server("127.0.0.1", {{"/top.html", page(R"(<script>
+  </script>)";
+
+// The page that embeds `frame` (an iframe element), calls once the frame has reported, and
+// reports both.
+std::string framing_page(const std::string& frame) {
+  return page(R"(<script>
     addEventListener('message', event => {
       if (!event.data || !event.data.report) return;
       // Anything the frame had got through would have arrived before this call.
       settle(B.invoke('retry_connect', { from: 'top' }))
           .then(answer => done({ frame: event.data.report, answer }));
     });
-  </script><iframe src=")" + frame_server.origin() + R"(/frame.html"></iframe>)")}});
+  </script>)" +
+              frame);
+}
+
+// Loads `top_url`, whose page frames FRAME_PAGE, and expects that only the page's own call
+// got through.
+void BridgeGtkTest::expect_the_frame_is_kept_out(const std::string& top_url) {
   start({{"/index.html", page("")}});
   Window window = open("index.html");
-  ASSERT_TRUE(window.navigate(*url::Url::parse(top_server.origin() + "/top.html")));
+  ASSERT_TRUE(window.navigate(*url::Url::parse(top_url)));
   const json result = wait_done();
   EXPECT_EQ(result["frame"], (json{{"webkit", "undefined"},
                                    {"bridge", "undefined"},
@@ -246,6 +260,14 @@ TEST_F(BridgeGtkTest, ACrossOriginFrameCanNeitherReachTheHandlerNorPoseAsTheRela
                                    {"handler", "TypeError"}}));
   EXPECT_EQ(result["answer"], (json{{"ok", {{"took", {{"from", "top"}}}}}}));
   EXPECT_EQ(m_taken, (std::vector<json>{{{"from", "top"}}}));
+}
+
+TEST_F(BridgeGtkTest, ACrossOriginFrameCanNeitherReachTheHandlerNorPoseAsTheRelay) {
+  test::LoopbackServer frame_server("::1", {{"/frame.html", FRAME_PAGE}});
+  test::LoopbackServer top_server(
+      "127.0.0.1", {{"/top.html", framing_page(R"(<iframe src=")" + frame_server.origin() +
+                                               R"(/frame.html"></iframe>)")}});
+  expect_the_frame_is_kept_out(top_server.origin() + "/top.html");
 }
 
 // A document that a sandbox makes opaque keeps its URL, which the access table admits, and
@@ -273,33 +295,15 @@ TEST_F(BridgeGtkTest, ADocumentThatASandboxMakesOpaqueIsRefused) {
   EXPECT_TRUE(m_taken.empty());
 }
 
+// A sandboxed frame of the page's own URL origin has an opaque one: it is as foreign as a
+// frame of another site.
 TEST_F(BridgeGtkTest, ASandboxedFrameOfThePagesOwnOriginCannotReachTheBridge) {
-  test::LoopbackServer server("127.0.0.1", {{"/frame.html", R"(<!doctype html><script>
-    const call = from => JSON.stringify({ id: from, command: 'retry_connect', args: { from } });
-    const report = { origin: self.origin, bridge: typeof window.__KELVORIN_BRIDGE__ };
-    document.dispatchEvent(new CustomEvent('kelvorin-bridge:call', { detail: call('frame-own') }));
-    try {
-      parent.document.dispatchEvent(
-          new CustomEvent('kelvorin-bridge:call', { detail: call('frame-parent') }));
-      report.parent = 'dispatched';
-    } catch (error) { report.parent = error.name; }
-    parent.postMessage({ report }, '*');
-  </script>)"},
-                                            {"/top.html", page(R"(<script>
-    addEventListener('message', event => {
-      if (!event.data || !event.data.report) return;
-      settle(B.invoke('retry_connect', { from: 'top' }))
-          .then(answer => done({ frame: event.data.report, answer }));
-    });
-  </script><iframe sandbox="allow-scripts" src="/frame.html"></iframe>)")}});
-  start({{"/index.html", page("")}});
-  Window window = open("index.html");
-  ASSERT_TRUE(window.navigate(*url::Url::parse(server.origin() + "/top.html")));
-  const json result = wait_done();
-  EXPECT_EQ(result["frame"],
-            (json{{"origin", "null"}, {"bridge", "undefined"}, {"parent", "SecurityError"}}));
-  EXPECT_EQ(result["answer"], (json{{"ok", {{"took", {{"from", "top"}}}}}}));
-  EXPECT_EQ(m_taken, (std::vector<json>{{{"from", "top"}}}));
+  test::LoopbackServer server(
+      "127.0.0.1",
+      {{"/frame.html", FRAME_PAGE},
+       {"/top.html",
+        framing_page(R"(<iframe sandbox="allow-scripts" src="/frame.html"></iframe>)")}});
+  expect_the_frame_is_kept_out(server.origin() + "/top.html");
 }
 
 // A page that calls faster than it is answered: a bounded number of calls are under way
