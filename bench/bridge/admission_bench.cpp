@@ -24,8 +24,14 @@ constexpr std::string_view ALLOWED = "http://127.0.0.1:5173/workspace/board?tab=
 constexpr std::string_view REFUSED = "https://elsewhere.example/";
 
 // The access authority's check alone.
+// The origin that the page at `page_url` reports.
+std::string origin_of(const std::string& page_url) {
+  const auto url = url::Url::parse(page_url);
+  return url ? bridge::document_origin_of(*url) : "null";
+}
+
 void BM_Check(benchmark::State& state, std::string key, std::string page_url) {
-  const auto page = bridge::calling_page_of(page_url, page_url);
+  const auto page = bridge::calling_page_of(page_url, page_url, origin_of(page_url));
   if (!page) return state.SkipWithError("the page URL does not parse");
   const AccessAuthority& access = authority();
   for (auto _ : state) benchmark::DoNotOptimize(access.check(key, "main", "main", *page));
@@ -44,9 +50,10 @@ BENCHMARK_CAPTURE(BM_Check, key_not_in_table, "plugin:window|set_title", std::st
 void BM_AdmissionPath(benchmark::State& state, std::string page_url) {
   const std::string text = R"({"id":17,"command":"plugin:window|is_maximized","args":null})";
   const AccessAuthority& access = authority();
+  const std::string origin = origin_of(page_url);
   for (auto _ : state) {
     auto call = bridge::decode_call(text);
-    auto page = bridge::calling_page_of(page_url, page_url);
+    auto page = bridge::calling_page_of(page_url, page_url, origin);
     auto admitted = access.check(call->command, "main", "main", *page);
     benchmark::DoNotOptimize(admitted);
   }

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "bench_app.h"
 #include "definition/build_app_definition.h"
 #include "window_shell/builder.h"
 #include "window_shell/detail/app_core.h"
@@ -73,22 +74,8 @@ int main(int argc, char** argv) {
       kelvorin::definition::build_app_definition(kelvorin::definition::make_page_table());
   definition.pages = std::make_shared<Pages>(bench_page(batches));
 
-  Builder builder;
-  builder.setup([](const AppHandle& app) -> std::expected<void, Error> {
-    WindowSettings settings;
-    settings.label = "main";
-    settings.start_page = "bench.html";
-    settings.inner_size = {800, 600};
-    auto window = build_window(app, std::move(settings));
-    if (!window) return std::unexpected(window.error());
-    return {};
-  });
-  auto app = std::move(builder).build(std::move(definition));
-  if (!app) {
-    std::fprintf(stderr, "%s\n", app.error().message.c_str());
-    return 1;
-  }
-  app->handle().core().loop_ready();
+  auto app = kelvorin::bench::start_bench_app(Builder(), std::move(definition), "bench.html");
+  if (!app) return 1;
 
   std::string result;
   while (result.empty()) {

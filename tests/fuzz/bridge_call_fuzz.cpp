@@ -1,14 +1,14 @@
 // The bridge's call decoding on any text, as a page can post it: it never throws, reads
-// out of bounds, hits undefined behaviour or runs out of stack; an accepted call has the
-// shape the decoder promises and writes back to a call that decodes the same; and every
-// answer built from it is ASCII JSON that reads back to the same values.
+// out of bounds, hits undefined behaviour or runs out of stack; it refuses text that holds
+// a NUL byte or more than blanks after the call; an accepted call has the shape the
+// decoder promises and writes back to a call that decodes the same; and every answer built
+// from it is ASCII JSON that reads back to the same values.
 
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "fuzz_support.h"
 #include "window_shell/bridge/call_message.h"
@@ -37,6 +37,9 @@ nlohmann::json read_answer(const std::string& answer) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text = kelvorin::fuzz::as_text(data, size);
   const auto call = decode_call(text);
+  if (text.find('\0') != std::string_view::npos) {
+    check(!call, "a call that holds a NUL byte is refused", printable(text));
+  }
   if (!call) {
     const nlohmann::json& id = call.error().id;
     check(id.is_null() || id.is_number_integer() || id.is_string(),
@@ -59,7 +62,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(call->args.is_object() || call->args.is_array() || call->args.is_null(),
         "accepted arguments are an object, an array or null", printable(text));
 
-  const nlohmann::json rewritten = {{"id", call->id}, {"command", call->command}, {"args", call->args}};
+  // Nothing may follow the call's JSON text: not a NUL and what a reader stopping there
+  // would drop, not a second value.
+  for (const std::string_view tail : {std::string_view("\0x", 2), std::string_view("x"),
+                                      std::string_view("{}"), std::string_view("0")}) {
+    check(!decode_call(std::string(text) + std::string(tail)),
+          "a call followed by more than blanks is refused", printable(text));
+  }
+
+  const nlohmann::json rewritten = {
+      {"id", call->id}, {"command", call->command}, {"args", call->args}};
   const auto again = decode_call(to_page_json(rewritten));
   check(again && again->id == call->id && again->command == call->command &&
             again->args == call->args,

@@ -58,9 +58,12 @@ bool is_valid_id(const nlohmann::json& id) {
 
 std::expected<CallMessage, MalformedCall> decode_call(std::string_view text) {
   if (text.size() > MAX_MESSAGE_BYTES) return malformed("the call is larger than 1 MiB");
+  // JSON text never holds a raw NUL; a reader that stopped there would run a prefix.
+  if (text.find('\0') != std::string_view::npos) return malformed("the call holds a NUL byte");
   if (nesting_depth(text, MAX_NESTING) > MAX_NESTING)
     return malformed("the call is nested too deeply");
 
+  // Strict: blanks may follow the value, nothing else.
   nlohmann::json value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return malformed("the call is not JSON");
   if (!value.is_object()) return malformed("the call is not an object");

@@ -39,9 +39,9 @@ struct MalformedCall {
 };
 
 // Reads a call. Fails (never throws) for: text that is too long, too deeply nested or not
-// JSON; a value that is not an object; a missing or ill-typed id or command; arguments
-// that are not an object, an array or null, or that take more than MAX_ARGS_BYTES.
-// Pure; any thread.
+// JSON, or that holds a NUL byte or anything but blanks after its value; a value that is not an
+// object; a missing or ill-typed id or command; arguments that are not an object, an array or null,
+// or that take more than MAX_ARGS_BYTES. Pure; any thread.
 std::expected<CallMessage, MalformedCall> decode_call(std::string_view text);
 
 // The answer text for the call `id`: {"id":…,"ok":true,"value":…} or

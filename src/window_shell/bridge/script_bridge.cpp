@@ -42,7 +42,8 @@ void ScriptBridge::receive(IncomingCall incoming, Reply reply) {
                                                      " refused: " + std::string(why))));
   };
 
-  const auto page = calling_page_of(incoming.shown_url, incoming.document_url);
+  const auto page =
+      calling_page_of(incoming.shown_url, incoming.document_url, incoming.document_origin);
   if (!page) return refuse(page.error());
   const AccessAuthority* authority = m_core.definition().access.get();
   if (authority == nullptr) return refuse("the application has no access table");

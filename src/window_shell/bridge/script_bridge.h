@@ -33,8 +33,10 @@ struct IncomingCall {
   std::string webview_label;
   // The main frame's URL as the web view reports it when the call arrives.
   std::string shown_url;
-  // The URL that the calling document reports for itself, through the relay.
+  // The URL and the origin (self.origin, "null" when opaque) that the calling document
+  // reports for itself, through the relay.
   std::string document_url;
+  std::string document_origin;
   // The call's JSON text, as the page wrote it.
   std::string text;
 };

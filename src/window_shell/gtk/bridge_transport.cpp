@@ -25,14 +25,20 @@ void add_script(WebKitUserContentManager* manager, const std::string& source, co
   webkit_user_script_unref(script);
 }
 
-// The text of the string property `name` of `object`; empty when it is missing or of
+// The text of the string property `name` of `object`, every byte of it (a NUL included, so
+// that the bridge sees and refuses it rather than a prefix); empty when it is missing or of
 // another type, which the bridge then refuses as malformed.
 std::string string_property(JSCValue* object, const char* name) {
   if (!jsc_value_is_object(object)) return {};
   auto property = adopt(jsc_value_object_get_property(object, name));
   if (!property || !jsc_value_is_string(property.get())) return {};
-  GCharPtr text(jsc_value_to_string(property.get()));
-  return text ? std::string(text.get()) : std::string();
+  GBytes* bytes = jsc_value_to_string_as_bytes(property.get());
+  if (bytes == nullptr) return {};
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string text(data != nullptr ? data : "", data != nullptr ? size : 0);
+  g_bytes_unref(bytes);
+  return text;
 }
 
 // A reply and the script context its answer is made in. The bridge hands every answer on
@@ -109,6 +115,7 @@ void BridgeTransport::receive(JSCValue* message, WebKitScriptMessageReply* reply
           .webview_label = m_label,
           .shown_url = shown != nullptr ? shown : "",
           .document_url = string_property(message, "page"),
+          .document_origin = string_property(message, "origin"),
           .text = string_property(message, "call"),
       },
       [pending](std::string answer) { pending->answer(answer); });

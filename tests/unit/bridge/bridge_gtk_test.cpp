@@ -44,8 +44,10 @@ std::string page(const std::string& body) {
   return "<!doctype html><meta charset=utf-8>" + PRELUDE + body;
 }
 
+// The limit only ends a wait that failed: generous, so that it holds for page loads under
+// sanitizers on a loaded machine.
 bool pump_until(const std::function<bool()>& done,
-                std::chrono::seconds limit = std::chrono::seconds(20)) {
+                std::chrono::seconds limit = std::chrono::seconds(60)) {
   const auto end = std::chrono::steady_clock::now() + limit;
   const guint tick = g_timeout_add(
       10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
@@ -149,6 +151,8 @@ class BridgeGtkTest : public ::testing::Test {
     return *window;
   }
 
+  void expect_the_frame_is_kept_out(const std::string& top_url);
+
   std::optional<App> m_app;
   std::vector<json> m_taken;
   std::vector<std::string> m_new_windows;
@@ -208,8 +212,8 @@ TEST_F(BridgeGtkTest, ARemotePageOnARefusedOriginIsRefused) {
   EXPECT_TRUE(m_taken.empty());
 }
 
-TEST_F(BridgeGtkTest, ACrossOriginFrameCanNeitherReachTheHandlerNorPoseAsTheRelay) {
-  test::LoopbackServer frame_server("::1", {{"/frame.html", R"(<!doctype html><script>
+// A frame that tries every way to the bridge and reports what it met to the page.
+const std::string FRAME_PAGE = R"(<!doctype html><script>
     const report = { webkit: typeof window.webkit, bridge: typeof window.__KELVORIN_BRIDGE__ };
     const call = from => JSON.stringify({ id: from, command: 'retry_connect', args: { from } });
     // Its own document has no relay; the page's document is out of reach; the relay does not
@@ -222,23 +226,33 @@ TEST_F(BridgeGtkTest, ACrossOriginFrameCanNeitherReachTheHandlerNorPoseAsTheRela
     } catch (error) { report.parent = error.name; }
     try {
       window.webkit.messageHandlers.kelvorinBridge.postMessage(
-          { page: 'http://127.0.0.1/', call: call('frame-handler') });
+          { page: 'http://127.0.0.1/', origin: 'http://127.0.0.1', call: call('frame-handler') });
       report.handler = 'posted';
     } catch (error) { report.handler = error.name; }
     top.postMessage(call('frame-message'), '*');
     top.postMessage({ report }, '*');
-  </script>)"}});
-  test::LoopbackServer top_server("127.0.0.1", {{"/top.html", page(R"(<script>
+  </script>)";
+
+// The page that embeds `frame` (an iframe element), calls once the frame has reported, and
+// reports both.
+std::string framing_page(const std::string& frame) {
+  return page(R"(<script>
     addEventListener('message', event => {
       if (!event.data || !event.data.report) return;
       // Anything the frame had got through would have arrived before this call.
       settle(B.invoke('retry_connect', { from: 'top' }))
           .then(answer => done({ frame: event.data.report, answer }));
     });
-  </script><iframe src=")" + frame_server.origin() + R"(/frame.html"></iframe>)")}});
+  </script>)" +
+              frame);
+}
+
+// Loads `top_url`, whose page frames FRAME_PAGE, and expects that only the page's own call
+// got through.
+void BridgeGtkTest::expect_the_frame_is_kept_out(const std::string& top_url) {
   start({{"/index.html", page("")}});
   Window window = open("index.html");
-  ASSERT_TRUE(window.navigate(*url::Url::parse(top_server.origin() + "/top.html")));
+  ASSERT_TRUE(window.navigate(*url::Url::parse(top_url)));
   const json result = wait_done();
   EXPECT_EQ(result["frame"], (json{{"webkit", "undefined"},
                                    {"bridge", "undefined"},
@@ -246,6 +260,77 @@ TEST_F(BridgeGtkTest, ACrossOriginFrameCanNeitherReachTheHandlerNorPoseAsTheRela
                                    {"handler", "TypeError"}}));
   EXPECT_EQ(result["answer"], (json{{"ok", {{"took", {{"from", "top"}}}}}}));
   EXPECT_EQ(m_taken, (std::vector<json>{{{"from", "top"}}}));
+}
+
+TEST_F(BridgeGtkTest, ACrossOriginFrameCanNeitherReachTheHandlerNorPoseAsTheRelay) {
+  test::LoopbackServer frame_server("::1", {{"/frame.html", FRAME_PAGE}});
+  test::LoopbackServer top_server(
+      "127.0.0.1", {{"/top.html", framing_page(R"(<iframe src=")" + frame_server.origin() +
+                                               R"(/frame.html"></iframe>)")}});
+  expect_the_frame_is_kept_out(top_server.origin() + "/top.html");
+}
+
+// A document that a sandbox makes opaque keeps its URL, which the access table admits, and
+// must get none of that URL's rights.
+TEST_F(BridgeGtkTest, ADocumentThatASandboxMakesOpaqueIsRefused) {
+  const std::string calls = page(R"(<script>
+    // Its own world may claim another origin; the relay reads the document's.
+    self.origin = location.origin;
+    Promise.all([
+      settle(B.invoke('retry_connect', { from: 'sandboxed' })),
+      settle(B.opener.openUrl('mailto:someone@example.com')),
+    ]).then(results => done({ origin: String(self.origin), results }));
+  </script>)");
+  test::LoopbackServer server(
+      "127.0.0.1", {{"/sandboxed.html", calls}},
+      {{"/sandboxed.html", {"Content-Security-Policy", "sandbox allow-scripts"}}});
+  start({{"/index.html", page("")}});
+  Window window = open("index.html");
+  ASSERT_TRUE(window.navigate(*url::Url::parse(server.origin() + "/sandboxed.html")));
+  const json result = wait_done();
+  const std::string refusal = " refused: the calling page has an opaque origin";
+  EXPECT_EQ(result["results"], (json{{{"error", "command retry_connect" + refusal}},
+                                     {{"error", "command plugin:opener|open_url" + refusal}}}))
+      << result;
+  EXPECT_TRUE(m_taken.empty());
+}
+
+// A sandboxed frame of the page's own URL origin has an opaque one: it is as foreign as a
+// frame of another site.
+TEST_F(BridgeGtkTest, ASandboxedFrameOfThePagesOwnOriginCannotReachTheBridge) {
+  test::LoopbackServer server(
+      "127.0.0.1",
+      {{"/frame.html", FRAME_PAGE},
+       {"/top.html",
+        framing_page(R"(<iframe sandbox="allow-scripts" src="/frame.html"></iframe>)")}});
+  expect_the_frame_is_kept_out(server.origin() + "/top.html");
+}
+
+// A page that calls faster than it is answered: a bounded number of calls are under way
+// or wait their turn, every further one is rejected at once, and nothing goes unanswered.
+TEST_F(BridgeGtkTest, CallsPastTheBoundAreRejectedAndEveryCallIsAnswered) {
+  start({{"/flood.html", page(R"(<script>
+    const calls = [];
+    for (let i = 0; i < 3000; i++) calls.push(settle(B.invoke('retry_connect', { n: i })));
+    Promise.all(calls).then(results => {
+      const count = {};
+      results.forEach(r => { const key = r.error || 'ok'; count[key] = (count[key] || 0) + 1; });
+      // The page is heard again once the queue has drained.
+      settle(B.invoke('retry_connect', { n: 'after' })).then(after => done({ count, after }));
+    });
+  </script>)")}});
+  open("flood.html");
+  const json result = wait_done();
+  // 32 under way and 1024 waiting when the loop ends; the loop does not yield before that.
+  EXPECT_EQ(
+      result["count"],
+      (json{{"ok", 1056},
+            {"command retry_connect refused: too many calls are waiting for an answer", 1944}}))
+      << result;
+  EXPECT_EQ(result["after"], (json{{"ok", {{"took", {{"n", "after"}}}}}}));
+  ASSERT_EQ(m_taken.size(), 1057u);
+  // In the order they were made.
+  for (std::size_t i = 0; i < 1056; ++i) ASSERT_EQ(m_taken[i], (json{{"n", i}}));
 }
 
 TEST_F(BridgeGtkTest, MalformedCallsAreRejectedAndThePageGoesOn) {
@@ -264,6 +349,8 @@ TEST_F(BridgeGtkTest, MalformedCallsAreRejectedAndThePageGoesOn) {
     send(JSON.stringify({ id: 7, command: 'retry_connect', args: { big: 'x'.repeat(2 << 20) } }));
     send(JSON.stringify({ id: 8, command: 'retry_connect', args: 'text' }));
     send({ id: 9, command: 'retry_connect' });  // not text: the relay passes it over
+    // A reader that stopped at the NUL would run the call before it.
+    send('{"id":10,"command":"retry_connect","args":{"n":1}}\u0000garbage');
     send(JSON.stringify({ id: 'last', command: 'retry_connect', args: { n: 2 } }));
   </script>)")}});
   open("malformed.html");
@@ -277,7 +364,8 @@ TEST_F(BridgeGtkTest, MalformedCallsAreRejectedAndThePageGoesOn) {
       EXPECT_TRUE(answer["error"].get<std::string>().starts_with("malformed call: ")) << answer;
     }
   }
-  EXPECT_EQ(ids, (std::vector<json>{nullptr, nullptr, nullptr, 5, 6, nullptr, 8, "last"}));
+  EXPECT_EQ(ids, (std::vector<json>{nullptr, nullptr, nullptr, 5, 6, nullptr, 8, nullptr, "last"}));
+  EXPECT_EQ(answers[7]["error"], "malformed call: the call holds a NUL byte");
   EXPECT_EQ(answers.back()["value"], (json{{"took", {{"n", 2}}}}));
   EXPECT_EQ(m_taken, (std::vector<json>{{{"n", 2}}}));
 }

@@ -9,6 +9,8 @@
 namespace kelvorin::shell::bridge {
 namespace {
 
+using namespace std::string_literals;
+
 std::string nested(std::size_t depth) {
   return R"({"id":1,"command":"c","args":)" + std::string(depth - 1, '[') +
          std::string(depth - 1, ']') + "}";
@@ -43,6 +45,11 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"String", R"("call")", nullptr},
         Malformed{"Truncated", R"({"id":1,"command":"c")", nullptr},
         Malformed{"TrailingGarbage", R"({"id":1,"command":"c"}x)", nullptr},
+        Malformed{"NulThenGarbage", "{\"id\":1,\"command\":\"c\"}\0garbage"s, nullptr},
+        Malformed{"TrailingNul", "{\"id\":1,\"command\":\"c\"}\0"s, nullptr},
+        Malformed{"NulInAString", "{\"id\":1,\"command\":\"c\0d\"}"s, nullptr},
+        Malformed{"SecondValue", R"({"id":1,"command":"c"}{"id":2,"command":"d"})", nullptr},
+        Malformed{"SecondValueAfterBlanks", "{\"id\":1,\"command\":\"c\"} \n[]", nullptr},
         Malformed{"EmptyObject", "{}", nullptr}, Malformed{"NoId", R"({"command":"c"})", nullptr},
         Malformed{"FractionalId", R"({"id":1.5,"command":"c"})", nullptr},
         Malformed{"BooleanId", R"({"id":true,"command":"c"})", nullptr},
@@ -75,7 +82,8 @@ TEST(CallMessage, ReadsIdCommandAndArguments) {
 TEST(CallMessage, AcceptsStringAndNegativeIdsAndMissingOrNullArguments) {
   for (const std::string text :
        {R"({"id":"opener-1","command":"c"})", R"({"id":-4,"command":"c","args":null})",
-        R"({"id":0,"command":"c","args":[]})"}) {
+        // Blanks around the value are part of JSON text.
+        " \t{\"id\":5,\"command\":\"c\"}\r\n ", R"({"id":0,"command":"c","args":[]})"}) {
     const auto call = decode_call(text);
     ASSERT_TRUE(call) << text << ": " << call.error().reason;
     EXPECT_TRUE(call->args.is_null() || call->args.is_array()) << text;

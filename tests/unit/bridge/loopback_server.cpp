@@ -4,8 +4,10 @@
 
 namespace kelvorin::shell::test {
 
-LoopbackServer::LoopbackServer(const std::string& address, Pages pages)
-    : m_pages(std::move(pages)), m_server(soup_server_new(nullptr, nullptr)) {
+LoopbackServer::LoopbackServer(const std::string& address, Pages pages, Headers headers)
+    : m_pages(std::move(pages)),
+      m_headers(std::move(headers)),
+      m_server(soup_server_new(nullptr, nullptr)) {
   soup_server_add_handler(m_server, nullptr, &LoopbackServer::on_request, this, nullptr);
   GSocketAddress* where = g_inet_socket_address_new_from_string(address.c_str(), 0);
   GError* error = nullptr;
@@ -30,13 +32,19 @@ LoopbackServer::~LoopbackServer() {
 
 void LoopbackServer::on_request(SoupServer*, SoupServerMessage* message, const char* path,
                                 GHashTable*, gpointer self) {
-  const auto& pages = static_cast<LoopbackServer*>(self)->m_pages;
-  const auto found = pages.find(path);
-  if (found == pages.end()) {
+  const auto& server = *static_cast<LoopbackServer*>(self);
+  const auto found = server.m_pages.find(path);
+  if (found == server.m_pages.end()) {
     soup_server_message_set_status(message, 404, nullptr);
     return;
   }
   soup_server_message_set_status(message, 200, nullptr);
+  SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+  const auto [first, last] = server.m_headers.equal_range(path);
+  for (auto header = first; header != last; ++header) {
+    soup_message_headers_append(headers, header->second.first.c_str(),
+                                header->second.second.c_str());
+  }
   soup_server_message_set_response(message, "text/html; charset=utf-8", SOUP_MEMORY_COPY,
                                    found->second.data(), found->second.size());
 }

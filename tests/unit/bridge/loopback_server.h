@@ -15,9 +15,11 @@ class LoopbackServer {
  public:
   // Path ("/page.html") -> HTML body; other paths answer 404.
   using Pages = std::map<std::string, std::string>;
+  // Path -> header lines ({name, value}) that its answer carries besides the content type.
+  using Headers = std::multimap<std::string, std::pair<std::string, std::string>>;
 
   // Listens on `address` ("127.0.0.1" or "::1") at a free port.
-  LoopbackServer(const std::string& address, Pages pages);
+  LoopbackServer(const std::string& address, Pages pages, Headers headers = {});
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -30,6 +32,7 @@ class LoopbackServer {
                          GHashTable* query, gpointer self);
 
   Pages m_pages;
+  Headers m_headers;
   SoupServer* m_server;
   std::string m_origin;
 };

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "window_shell/access/access_authority.h"
+#include "window_shell/bridge/calling_page.h"
 #include "window_shell/bridge/page_scripts.h"
 #include "window_shell/builder.h"
 #include "window_shell/detail/app_core.h"
@@ -78,6 +79,17 @@ class FakeDeepLink final : public Plugin {
   }
 };
 
+// A call as the relay of the document at `document` (a page that nothing sandboxes) posts it.
+IncomingCall incoming(std::string window, std::string shown, std::string document, std::string text,
+                      std::optional<std::string> origin = std::nullopt) {
+  if (!origin) {
+    const auto parsed = url::Url::parse(document);
+    origin = parsed ? document_origin_of(*parsed) : "null";
+  }
+  return IncomingCall{
+      window, window, std::move(shown), std::move(document), std::move(*origin), std::move(text)};
+}
+
 class ScriptBridgeTest : public ::testing::Test {
  protected:
   ScriptBridgeTest() : m_app(make_builder(), definition()) {
@@ -127,13 +139,14 @@ class ScriptBridgeTest : public ::testing::Test {
     std::string window = "main";
     std::string url = std::string(BUILTIN_PAGE);
     std::optional<std::string> document;  // the shown URL when nothing
+    std::optional<std::string> origin;    // the document's URL's origin when nothing
   };
 
   // Sends `text` as the page `page` and waits for the answer.
   json send(const Page& page, std::string text) {
     auto answer = std::make_shared<std::optional<std::string>>();
-    bridge().receive(IncomingCall{page.window, page.window, page.url,
-                                  page.document.value_or(page.url), std::move(text)},
+    bridge().receive(incoming(page.window, page.url, page.document.value_or(page.url),
+                              std::move(text), page.origin),
                      [this, answer](std::string reply) {
                        EXPECT_TRUE(m_app.handle().is_ui_thread());
                        EXPECT_FALSE(answer->has_value()) << "answered twice";
@@ -180,6 +193,8 @@ struct Admission {
   std::string command;
   // Empty: admitted; otherwise the reason of the refusal.
   std::string refusal;
+  // The document's origin; its URL's when nothing.
+  std::optional<std::string> origin = std::nullopt;
   friend void PrintTo(const Admission& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -187,7 +202,7 @@ class Admissions : public ScriptBridgeTest, public ::testing::WithParamInterface
 
 TEST_P(Admissions, Table) {
   const auto& c = GetParam();
-  const json answer = call(Page{c.window, c.url, c.document}, c.command);
+  const json answer = call(Page{c.window, c.url, c.document, c.origin}, c.command);
   if (c.refusal.empty()) {
     // Admitted: answered by its command, or not found when no command takes it.
     EXPECT_EQ(answer.value("error", std::string()).find(" refused: "), std::string::npos) << answer;
@@ -267,6 +282,28 @@ INSTANTIATE_TEST_SUITE_P(
                   "retry_connect", "the calling page is being replaced"},
         Admission{"PreviousPageWhileABuiltinPageLoads", "main", builtin, refused, "retry_connect",
                   "the calling page is being replaced"},
+        // Each would be admitted with the origin of its URL.
+        Admission{"SandboxedBuiltinPage",
+                  "main",
+                  builtin,
+                  {},
+                  "retry_connect",
+                  "the calling page has an opaque origin",
+                  "null"},
+        Admission{"SandboxedRemotePage",
+                  "main",
+                  allowed,
+                  {},
+                  "plugin:app|name",
+                  "the calling page has an opaque origin",
+                  "null"},
+        Admission{"RemotePageReportingTheBuiltinOrigin",
+                  "main",
+                  allowed,
+                  {},
+                  "plugin:app|name",
+                  "the calling page's origin is not the origin of its URL",
+                  "kelvorin-shell://localhost"},
         Admission{"PageWithoutAUrl",
                   "main",
                   "",
@@ -280,7 +317,7 @@ TEST_F(ScriptBridgeTest, AnApplicationWithoutAnAccessTableRefusesEverything) {
   bare.start();
   auto answer = std::make_shared<std::optional<std::string>>();
   bare.handle().core().bridge().receive(
-      IncomingCall{"main", "main", builtin, builtin, R"({"id":1,"command":"retry_connect"})"},
+      incoming("main", builtin, builtin, R"({"id":1,"command":"retry_connect"})"),
       [answer](std::string text) { *answer = std::move(text); });
   ASSERT_TRUE(bare.run_until([&] { return answer->has_value(); }));
   EXPECT_TRUE(failed_with(json::parse(**answer), "no access table"));
@@ -318,12 +355,11 @@ TEST_F(ScriptBridgeTest, PluginCommandsReachThePluginOfThatName) {
 
 TEST_F(ScriptBridgeTest, AnAnswerGivenLaterOnAnotherThreadReachesThePageOnTheUiThread) {
   auto answer = std::make_shared<std::optional<std::string>>();
-  bridge().receive(
-      IncomingCall{"main", "main", builtin, builtin, R"({"id":"w","command":"later"})"},
-      [this, answer](std::string text) {
-        EXPECT_TRUE(m_app.handle().is_ui_thread());
-        *answer = std::move(text);
-      });
+  bridge().receive(incoming("main", builtin, builtin, R"({"id":"w","command":"later"})"),
+                   [this, answer](std::string text) {
+                     EXPECT_TRUE(m_app.handle().is_ui_thread());
+                     *answer = std::move(text);
+                   });
   m_app.run_until_idle();
   ASSERT_TRUE(m_later);
   EXPECT_FALSE(answer->has_value());
@@ -339,7 +375,7 @@ TEST_F(ScriptBridgeTest, ACallTakenAndDroppedIsRejected) {
 
 TEST_F(ScriptBridgeTest, TheCommandLearnsWhichEntriesAdmittedIt) {
   auto answer = std::make_shared<std::optional<std::string>>();
-  bridge().receive(IncomingCall{"main", "main", allowed, allowed, R"({"id":1,"command":"later"})"},
+  bridge().receive(incoming("main", allowed, allowed, R"({"id":1,"command":"later"})"),
                    [answer](std::string text) { *answer = std::move(text); });
   m_app.run_until_idle();
   ASSERT_TRUE(m_later);

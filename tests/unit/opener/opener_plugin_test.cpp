@@ -69,6 +69,7 @@ class OpenerTest : public ::testing::Test {
     m_app.handle().core().bridge().receive(
         bridge::IncomingCall{
             "main", "main", std::string(BUILTIN_PAGE), std::string(BUILTIN_PAGE),
+            "kelvorin-shell://localhost",
             json{{"id", 1}, {"command", command}, {"args", std::move(args)}}.dump()},
         [answer](std::string text) { *answer = std::move(text); });
     EXPECT_TRUE(m_app.run_until([&] { return answer->has_value(); }));
