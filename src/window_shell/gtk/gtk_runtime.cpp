@@ -5,18 +5,16 @@
 #include "window_shell/detail/app_core.h"
 #include "window_shell/gtk/default_handler.h"
 #include "window_shell/gtk/gtk_window_backend.h"
+#include "window_shell/gtk/runtime_module.h"
 #include "window_shell/gtk/ui_guard.h"
 #include "window_shell/log_dir.h"
 
-namespace kelvorin::shell {
-
-namespace detail {
-
-std::expected<std::unique_ptr<Runtime>, Error> make_runtime(const AppDefinition& definition) {
-  return std::make_unique<gtk::GtkRuntime>(definition);
+extern "C" kelvorin::shell::detail::Runtime* kelvorin_gtk_runtime_new(
+    const kelvorin::shell::AppDefinition& definition) {
+  return new kelvorin::shell::gtk::GtkRuntime(definition);
 }
 
-}  // namespace detail
+namespace kelvorin::shell {
 
 namespace gtk {
 
