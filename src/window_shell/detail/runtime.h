@@ -94,8 +94,9 @@ class Runtime {
       std::string_view identifier) const = 0;
 };
 
-// The runtime linked into the program: the GTK runtime in the program, the in-memory
-// runtime in unit tests, not yet connected to its platform (see open_platform). Called
+// The runtime linked into the program: in the program, one that loads the GTK runtime's
+// module in open_platform; the GTK runtime itself where it is linked in; the in-memory
+// runtime in unit tests. Not yet connected to its platform (see open_platform). Called
 // once per application, on the main thread.
 std::expected<std::unique_ptr<Runtime>, Error> make_runtime(const AppDefinition& definition);
 
