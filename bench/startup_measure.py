@@ -8,6 +8,7 @@ the program compare their own readings of the same clock with it.
 """
 import os
 import signal
+import socket
 import statistics
 import subprocess
 import sys
@@ -95,10 +96,38 @@ def measure_startup(command, loaded=reported_load, env=None, settle=1.0):
         end_tree(process)
 
 
-def alternate(runs, n):
+def program_startup(program, env=None, args=()):
+    """One start of the shell's program with `env` (default: ours). Its web application
+    address points at a loopback listener of ours, and the program connects there only to
+    probe, which it does right after the splash page's load-finished; the moment that
+    connection is accepted is therefore an upper bound of load-finished (a loopback connect
+    takes well under a millisecond). The next connection, the page request, is never
+    answered, so the splash page stays while memory is read."""
+    held = []
+    with socket.create_server(("127.0.0.1", 0), backlog=8) as listener:
+        env = dict(os.environ if env is None else env)
+        env["KELVORIN_CLIENT_APP_URL"] = f"http://127.0.0.1:{listener.getsockname()[1]}/"
+
+        def probed(process, t0_ns):
+            listener.settimeout(30.0)
+            connection, _ = listener.accept()
+            accepted_ns = time.time_ns()
+            held.append(connection)
+            return (accepted_ns - t0_ns) / 1e6
+
+        try:
+            return measure_startup([program, *args], loaded=probed, env=env)
+        finally:
+            for connection in held:
+                connection.close()
+
+
+def alternate(runs, n, show=None):
     """Calls each of `runs` (name -> function returning a tuple of figures) once to warm
     up libraries, caches and data folders, then n times, reversing the order every other
-    round. Returns name -> list of tuples."""
+    round. Shows each run with `show(name, number, figures)` (default: print_startup_run).
+    Returns name -> list of tuples."""
+    show = show or print_startup_run
     for run in runs.values():
         run()
     results = {name: [] for name in runs}
@@ -107,7 +136,7 @@ def alternate(runs, n):
         for name in order:
             figures = runs[name]()
             results[name].append(figures)
-            print_startup_run(name, round_ + 1, figures)
+            show(name, round_ + 1, figures)
     return results
 
 

@@ -12,6 +12,7 @@ configure_file(packaging/kelvorin-desktop.metainfo.xml.in
                ${CMAKE_CURRENT_BINARY_DIR}/packaging/${KELVORIN_APP_ID}.metainfo.xml @ONLY)
 
 install(TARGETS kelvorin-desktop RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS kelvorin_gtk_runtime LIBRARY DESTINATION ${KELVORIN_GTK_MODULE_DIR})
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/${KELVORIN_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/${KELVORIN_APP_ID}.metainfo.xml

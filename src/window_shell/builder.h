@@ -35,9 +35,10 @@ class Builder {
 
   // Makes the application on the runtime linked into the program, starting the plug-ins
   // in order on this thread, which must be the process's main thread and becomes the UI
-  // thread. Takes the plug-ins and hooks out of this builder. Errors: a plug-in's start
-  // failed, two plug-ins share a name, or the platform could not be initialised (no
-  // display).
+  // thread. The plug-ins start before anything connects to a display, a session bus or
+  // the web engine, so that one may end a launch cheaply and with no display at all.
+  // Takes the plug-ins and hooks out of this builder. Errors: a plug-in's start failed,
+  // two plug-ins share a name, or the platform could not be initialised (no display).
   std::expected<App, Error> build(AppDefinition definition);
 
   struct Parts {

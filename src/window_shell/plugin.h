@@ -23,8 +23,11 @@ class Plugin {
   virtual std::string_view name() const = 0;
 
   // Called once while the application is built, on the building (main) thread, in
-  // registration order, before the event loop and the setup step. An error fails the
-  // build. May end the process (a second launch exits with status 0 here).
+  // registration order, before the runtime connects to the display, a session bus or the
+  // web engine, and before the event loop and the setup step. An error fails the build.
+  // May end the process (a second launch exits with status 0 here). Of the handle, only
+  // what needs no platform works yet: states, plug-ins, the event bus, config, the log
+  // directory, and posting work or run events for the loop.
   virtual std::expected<void, Error> start(const AppHandle& app) {
     (void)app;
     return {};

@@ -24,6 +24,9 @@ std::expected<std::shared_ptr<AppCore>, Error> AppCore::create(AppDefinition def
   auto core =
       std::make_shared<AppCore>(std::move(definition), std::move(parts), std::move(runtime));
   if (auto started = core->start_plugins(); !started) return std::unexpected(started.error());
+  if (auto opened = core->m_runtime->open_platform(core->m_definition); !opened) {
+    return std::unexpected(opened.error());
+  }
   return core;
 }
 

@@ -20,6 +20,7 @@
 #include "window_shell/app.h"
 #include "window_shell/bridge/script_bridge.h"
 #include "window_shell/builder.h"
+#include "window_shell/detail/pending_activation.h"
 #include "window_shell/detail/runtime.h"
 #include "window_shell/window.h"
 
@@ -30,7 +31,8 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   AppCore(AppDefinition definition, Builder::Parts parts, std::unique_ptr<Runtime> runtime);
   ~AppCore();
 
-  // Builds an application on `runtime` and starts its plug-ins in order. Main thread.
+  // Builds an application on `runtime`: starts its plug-ins in order, then connects the
+  // runtime to its platform. Main thread.
   static std::expected<std::shared_ptr<AppCore>, Error> create(AppDefinition definition,
                                                                Builder::Parts parts,
                                                                std::unique_ptr<Runtime> runtime);
@@ -98,6 +100,9 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
 
   const std::vector<std::unique_ptr<Plugin>>& plugins() const { return m_plugins; }
 
+  // The activation token that the next window focus passes to the window system.
+  PendingActivation& activation() { return m_activation; }
+
   // Drops windows, states, listeners and hooks, which may hold handles to this core, so
   // that the core can be freed. For tests; the program never calls it.
   void shut_down();
@@ -129,6 +134,7 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   std::vector<Listener> m_listeners;
   ListenerId m_next_listener = 1;
   PageEventSink m_page_sink;
+  PendingActivation m_activation;
   // Last: it sets itself as the page sink and must go before the members it uses.
   std::unique_ptr<bridge::ScriptBridge> m_bridge;
 };

@@ -53,6 +53,16 @@ class Runtime {
  public:
   virtual ~Runtime() = default;
 
+  // Connects to the platform: the display, the web engine. Called once, on the main
+  // thread, after the plug-ins have started and before the first window and the loop, so
+  // that a launch which a plug-in ends while the application is built (a later launch
+  // handed to the running instance) never opens a display. Until then only is_ui_thread,
+  // post and app_log_dir may be called. An error fails the build.
+  virtual std::expected<void, Error> open_platform(const AppDefinition& definition) {
+    (void)definition;
+    return {};
+  }
+
   // Whether the caller runs on the UI thread. Any thread.
   virtual bool is_ui_thread() const = 0;
   // Queues `task` to run on the UI thread, never inline. Any thread. A task that never
@@ -92,8 +102,10 @@ class Runtime {
       std::string_view identifier) const = 0;
 };
 
-// The runtime linked into the program: the GTK runtime in the program, the in-memory
-// runtime in unit tests. Called once per application, on the main thread.
+// The runtime linked into the program: in the program, one that loads the GTK runtime's
+// module in open_platform; the GTK runtime itself where it is linked in; the in-memory
+// runtime in unit tests. Not yet connected to its platform (see open_platform). Called
+// once per application, on the main thread.
 std::expected<std::unique_ptr<Runtime>, Error> make_runtime(const AppDefinition& definition);
 
 }  // namespace kelvorin::shell::detail

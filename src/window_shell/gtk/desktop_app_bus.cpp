@@ -50,6 +50,25 @@ bool session_bus_configured() {
   return ::stat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
+// The desktop's activation token in a call's platform data: Wayland's, else X11's.
+std::string activation_token(GVariant* platform_data) {
+  for (const char* key : {"activation-token", "desktop-startup-id"}) {
+    const gchar* token = nullptr;
+    // A value of another type is not found.
+    if (g_variant_lookup(platform_data, key, "&s", &token) && *token != '\0') return token;
+  }
+  return {};
+}
+
+// The platform data of a call: the last argument of Open and Activate.
+std::string activation_token_of(GVariant* parameters) {
+  GVariant* platform_data =
+      g_variant_get_child_value(parameters, g_variant_n_children(parameters) - 1);
+  std::string token = activation_token(platform_data);
+  g_variant_unref(platform_data);
+  return token;
+}
+
 }  // namespace
 
 struct DesktopAppBus::Impl {
@@ -120,11 +139,13 @@ void DesktopAppBus::Impl::answer(std::string_view method, GVariant* parameters,
     }
     g_free(texts);
     g_variant_unref(uris);
+    std::string token = activation_token_of(parameters);
     g_dbus_method_invocation_return_value(invocation, nullptr);
-    if (!urls.empty() && handlers.open) handlers.open(std::move(urls));
+    if (!urls.empty() && handlers.open) handlers.open(std::move(urls), std::move(token));
   } else if (method == "Activate") {
+    std::string token = activation_token_of(parameters);
     g_dbus_method_invocation_return_value(invocation, nullptr);
-    if (handlers.activate) handlers.activate();
+    if (handlers.activate) handlers.activate(std::move(token));
   } else if (method == "ActivateAction") {
     // The application declares no actions.
     g_dbus_method_invocation_return_value(invocation, nullptr);
@@ -166,11 +187,15 @@ std::string desktop_object_path(std::string_view app_id) {
 
 std::unique_ptr<DesktopAppBus> start_desktop_app_bus(detail::AppCore& core) {
   DesktopAppBus::Handlers handlers;
-  handlers.open = [&core](std::vector<url::Url> urls) {
+  handlers.open = [&core](std::vector<url::Url> urls, std::string token) {
+    const auto ticket = core.activation().hold(std::move(token));
     core.handle().post_run_event(run_event::Opened{std::move(urls)});
+    // Posted after the event, so that it runs once the event has been handled.
+    core.runtime().post([&core, ticket] { core.activation().release(ticket); });
   };
   // The application has one window to show: the one labelled "main".
-  handlers.activate = [&core] {
+  handlers.activate = [&core](std::string token) {
+    const detail::HeldActivation held(core.activation(), std::move(token));
     if (auto window = core.window("main")) (void)window->set_focus();
   };
   return DesktopAppBus::start(core.definition().config.identifier, std::move(handlers));

@@ -22,10 +22,12 @@ namespace kelvorin::shell::gtk {
 class DesktopAppBus {
  public:
   struct Handlers {
-    // Open: the URIs that parse as URLs, in the desktop's order; never called with none.
-    std::function<void(std::vector<url::Url> urls)> open;
-    // Activate: the desktop asks the application to show itself.
-    std::function<void()> activate;
+    // Open: the URIs that parse as URLs, in the desktop's order (never called with none),
+    // and the activation token of the call's platform data ("activation-token", else
+    // "desktop-startup-id"; empty when neither is a text).
+    std::function<void(std::vector<url::Url> urls, std::string activation_token)> open;
+    // Activate: the desktop asks the application to show itself; the token as for Open.
+    std::function<void(std::string activation_token)> activate;
   };
 
   // Connects to the session bus in the background of the default main context, then
@@ -54,7 +56,9 @@ class DesktopAppBus {
 std::string desktop_object_path(std::string_view app_id);
 
 // The bus for an application: Open posts an Opened run event (the plug-ins see it first,
-// then the run-event handler); Activate focuses window "main" when it exists. UI thread.
+// then the run-event handler); Activate focuses window "main" when it exists. The call's
+// activation token is held while the event or the focus is handled, so that a window
+// focused then is raised. UI thread.
 std::unique_ptr<DesktopAppBus> start_desktop_app_bus(detail::AppCore& core);
 
 }  // namespace kelvorin::shell::gtk

@@ -6,28 +6,17 @@
 #include "window_shell/gtk/default_handler.h"
 #include "window_shell/gtk/gtk_window_backend.h"
 #include "window_shell/gtk/proxy_lookup.h"
+#include "window_shell/gtk/runtime_module.h"
 #include "window_shell/gtk/ui_guard.h"
 #include "window_shell/log_dir.h"
 #include "window_shell/private_files.h"
 
-namespace kelvorin::shell {
-
-namespace detail {
-
-std::expected<std::unique_ptr<Runtime>, Error> make_runtime(const AppDefinition& definition) {
-  if (!definition.config.identifier.empty()) {
-    g_set_prgname(definition.config.identifier.c_str());
-  }
-  if (!definition.config.product_name.empty()) {
-    g_set_application_name(definition.config.product_name.c_str());
-  }
-  if (!gtk_init_check(nullptr, nullptr)) {
-    return std::unexpected(Error("cannot open the display"));
-  }
-  return std::make_unique<gtk::GtkRuntime>(definition);
+extern "C" kelvorin::shell::detail::Runtime* kelvorin_gtk_runtime_new(
+    const kelvorin::shell::AppDefinition& definition) {
+  return new kelvorin::shell::gtk::GtkRuntime(definition);
 }
 
-}  // namespace detail
+namespace kelvorin::shell {
 
 namespace gtk {
 
@@ -91,14 +80,21 @@ void finish(WebKitURISchemeRequest* request, guint status, const std::string& me
 GtkRuntime::GtkRuntime(const AppDefinition& definition)
     : m_ui_thread(std::this_thread::get_id()),
       m_pages(definition.pages),
-      m_context(make_web_context(definition)),
-      m_loop(g_main_loop_new(nullptr, FALSE)) {
+      m_loop(g_main_loop_new(nullptr, FALSE)) {}
+
+std::expected<void, Error> GtkRuntime::open_platform(const AppDefinition& definition) {
+  const AppConfig& config = definition.config;
+  if (!config.identifier.empty()) g_set_prgname(config.identifier.c_str());
+  if (!config.product_name.empty()) g_set_application_name(config.product_name.c_str());
+  if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(Error("cannot open the display"));
   set_default_icon(definition.default_window_icon);
+  m_context = make_web_context(definition);
   webkit_web_context_register_uri_scheme(m_context.get(), std::string(BUILTIN_SCHEME).c_str(),
                                          &GtkRuntime::on_builtin_request, this, nullptr);
   webkit_security_manager_register_uri_scheme_as_secure(
       webkit_web_context_get_security_manager(m_context.get()),
       std::string(BUILTIN_SCHEME).c_str());
+  return {};
 }
 
 GtkRuntime::~GtkRuntime() { g_main_loop_unref(m_loop); }

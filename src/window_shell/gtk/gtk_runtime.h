@@ -18,10 +18,12 @@ namespace kelvorin::shell::gtk {
 
 class GtkRuntime final : public detail::Runtime {
  public:
-  // After gtk_init; on the main thread, which becomes the UI thread.
+  // On the main thread, which becomes the UI thread. Touches no display: GTK and the web
+  // context come in open_platform.
   explicit GtkRuntime(const AppDefinition& definition);
   ~GtkRuntime() override;
 
+  std::expected<void, Error> open_platform(const AppDefinition& definition) override;
   bool is_ui_thread() const override;
   void post(std::function<void()> task) override;
   std::expected<std::shared_ptr<detail::WindowBackend>, Error> create_window(

@@ -161,6 +161,11 @@ GtkWindowBackend::~GtkWindowBackend() {
 
 std::expected<void, Error> GtkWindowBackend::focus() {
   return when_alive([this] {
+    // The desktop raises the window only for the token of the launch or request being
+    // handled; without one, GTK's own request is all there is (enough for X11).
+    if (const auto token = m_core.activation().take()) {
+      gtk_window_set_startup_id(m_window.get(), token->c_str());
+    }
     gtk_window_present(m_window.get());
     gtk_widget_grab_focus(GTK_WIDGET(m_view.get()));
   });

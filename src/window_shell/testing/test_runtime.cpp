@@ -51,7 +51,11 @@ std::expected<void, Error> TestWindow::record(std::vector<std::string> operation
   return result;
 }
 
-std::expected<void, Error> TestWindow::focus() { return record({"focus"}); }
+std::expected<void, Error> TestWindow::focus() {
+  // The activation token that the GTK window would pass on shows as an argument.
+  if (auto token = m_core.activation().take()) return record({"focus", std::move(*token)});
+  return record({"focus"});
+}
 
 std::expected<void, Error> TestWindow::navigate(const url::Url& url) {
   auto result = record({"navigate", std::string(url.href())});

@@ -64,22 +64,27 @@ class DesktopBus : public ::testing::Test {
  protected:
   // Starts serving APP_ID and waits until the name is ours.
   void serve() {
-    m_bus = DesktopAppBus::start(APP_ID, {.open =
-                                              [this](std::vector<url::Url> urls) {
-                                                std::vector<std::string> texts;
-                                                for (const auto& url : urls)
-                                                  texts.push_back(url.to_string());
-                                                m_opened.push_back(std::move(texts));
-                                                m_on_main_thread = m_on_main_thread &&
-                                                                   g_main_context_is_owner(nullptr);
-                                              },
-                                          .activate = [this] { ++m_activated; }});
+    m_bus = DesktopAppBus::start(
+        APP_ID, {.open =
+                     [this](std::vector<url::Url> urls, std::string token) {
+                       std::vector<std::string> texts;
+                       for (const auto& url : urls) texts.push_back(url.to_string());
+                       m_opened.push_back(std::move(texts));
+                       m_tokens.push_back(std::move(token));
+                       m_on_main_thread = m_on_main_thread && g_main_context_is_owner(nullptr);
+                     },
+                 .activate =
+                     [this](std::string token) {
+                       ++m_activated;
+                       m_tokens.push_back(std::move(token));
+                     }});
     ASSERT_NE(m_bus, nullptr);
     ASSERT_TRUE(pump_until([] { return name_owned(APP_ID); }));
   }
 
   std::unique_ptr<DesktopAppBus> m_bus;
   std::vector<std::vector<std::string>> m_opened;
+  std::vector<std::string> m_tokens;  // per Open or Activate, in order
   bool m_on_main_thread = true;
   int m_activated = 0;
 };
@@ -120,6 +125,30 @@ TEST_F(DesktopBus, ActivateShowsTheApplicationAndActionsAreAnsweredAndIgnored) {
   ASSERT_EQ(answer.status, 0) << answer.output;
   ASSERT_TRUE(pump_until([&] { return m_activated == 1; }));
   EXPECT_TRUE(m_opened.empty());
+}
+
+TEST_F(DesktopBus, OpenAndActivateHandOnTheActivationTokenOfThePlatformData) {
+  serve();
+  struct Case {
+    const char* platform_data;
+    const char* token;
+  };
+  const std::vector<Case> cases = {
+      {"{}", ""},
+      {"{'activation-token': <'wl-1'>}", "wl-1"},
+      {"{'desktop-startup-id': <'x11-1_TIME7'>}", "x11-1_TIME7"},
+      {"{'desktop-startup-id': <'x11'>, 'activation-token': <'wl'>}", "wl"},
+      {"{'activation-token': <7>, 'desktop-startup-id': <'x11-2'>}", "x11-2"},
+      {"{'activation-token': <''>}", ""},
+  };
+  for (const auto& [platform_data, token] : cases) {
+    const std::string data = std::string("\"") + platform_data + "\"";
+    ASSERT_EQ(call("Open", "\"['kelvorin://a']\" " + data).status, 0) << platform_data;
+    ASSERT_EQ(call("Activate", data).status, 0) << platform_data;
+    ASSERT_TRUE(pump_until([&] { return m_tokens.size() == 2; })) << platform_data;
+    EXPECT_EQ(m_tokens, (std::vector<std::string>{token, token})) << platform_data;
+    m_tokens.clear();
+  }
 }
 
 TEST_F(DesktopBus, CallsOfAnotherShapeAreRefused) {

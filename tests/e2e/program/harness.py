@@ -163,6 +163,25 @@ def connecting_ports(port):
     return ports
 
 
+def x_window_property(pid, name):
+    """The value of the X property `name` on the top-level windows of process `pid`, as
+    xprop prints it (for example '"text"'), or None while no such window holds it."""
+    tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True,
+                          text=True).stdout
+    for line in tree.splitlines():
+        words = line.split()
+        if not words or not words[0].startswith("0x"):
+            continue
+        shown = subprocess.run(["xprop", "-id", words[0], "_NET_WM_PID", name],
+                               capture_output=True, text=True).stdout
+        values = dict(entry.split(" = ", 1) for entry in shown.splitlines() if " = " in entry)
+        if values.get("_NET_WM_PID(CARDINAL)") == str(pid):
+            for key, value in values.items():
+                if key.startswith(name + "("):
+                    return value
+    return None
+
+
 class Desktop:
     """Temporary home folders, a fake default handler for web, mail and telephone links,
     and the program started in them."""

@@ -5,7 +5,7 @@ import subprocess
 import unittest
 
 from harness import (APP_ID, PROGRAM, Desktop, RecordingServer, connecting_ports,
-                     silent_listener, wait_for)
+                     silent_listener, wait_for, x_window_property)
 
 SECRET = "c0de-s3cret-4711"
 LINK = f"kelvorin://auth/callback?code={SECRET}&state=xyz"
@@ -57,13 +57,60 @@ class SignInTest(unittest.TestCase):
                             for line in self.desktop.log_lines()))
         self.assert_no_secret_in_log()
 
-    def open_over_dbus(self, link):
+    def start_running(self):
+        first = self.desktop.start(self.server.url)
+        wait_for(lambda: self.server.seen("/"), "the first instance's web application")
+        return first
+
+    def second_launch(self, *args, drop=(), **extra):
+        env = dict(self.desktop.env, KELVORIN_CLIENT_APP_URL=self.server.url, **extra)
+        for name in drop:
+            env.pop(name, None)
+        return subprocess.run([PROGRAM, *args], env=env, timeout=30, capture_output=True,
+                              text=True)
+
+    def test_second_launch_without_a_display_hands_its_link_over(self):
+        first = self.start_running()
+        second = self.second_launch(LINK, drop=("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"))
+        self.assertEqual(second.returncode, 0, second.stderr)
+        self.assertEqual(second.stderr, "")
+        wait_for(lambda: self.server.seen("/auth/callback"), "the callback request")
+        self.assertIsNone(first.poll(), "the first instance must keep running")
+
+    def test_second_launch_too_large_to_hand_over_ends_non_zero_and_opens_nothing(self):
+        first = self.start_running()
+        # A process argument holds 128 KiB at most; nine of 120 000 bytes pass 1 MiB.
+        second = self.second_launch(LINK, *["a" * 120000] * 9)
+        self.assertNotEqual(second.returncode, 0)
+        self.assertIn("an instance is running", second.stderr)
+        self.assertNotIn("display", second.stderr)
+        self.assertIsNone(first.poll(), "the first instance must keep running")
+        self.assertFalse(any(line.startswith("single-instance: argv=")
+                             for line in self.desktop.log_lines()))
+        self.assertEqual(self.server.seen("/auth/callback"), [])
+
+    def test_second_launch_passes_its_activation_token_to_the_window(self):
+        first = self.start_running()
+        cases = (
+            ({"DESKTOP_STARTUP_ID": "e2e-startup-1"}, "e2e-startup-1"),
+            ({"DESKTOP_STARTUP_ID": "e2e-startup-2", "XDG_ACTIVATION_TOKEN": "e2e-token-2"},
+             "e2e-token-2"),
+        )
+        for number, (tokens, expected) in enumerate(cases):
+            # Another link each time, so that the duplicate filter lets it through.
+            second = self.second_launch(f"{LINK}&n={number}", **tokens)
+            self.assertEqual(second.returncode, 0, second.stderr)
+            wait_for(lambda: x_window_property(first.pid, "_NET_STARTUP_ID") == f'"{expected}"',
+                     f"the window's startup id {expected}")
+
+    def open_from_the_desktop(self, link, platform_data="{}"):
         path = "/" + APP_ID.replace(".", "/").replace("-", "_")
 
         def call_open():
             return subprocess.run(
                 ["gdbus", "call", "--session", "--dest", APP_ID, "--object-path", path,
-                 "--method", "org.freedesktop.Application.Open", f"['{link}']", "{}"],
+                 "--method", "org.freedesktop.Application.Open", f"['{link}']",
+                 platform_data],
                 capture_output=True, text=True, env=self.desktop.env).returncode == 0
 
         wait_for(call_open, "the program's name on the session bus")
@@ -83,7 +130,7 @@ class SignInTest(unittest.TestCase):
         self.desktop.start(base)
         probe = wait_for(lambda: connecting_ports(port) - ours, "the probe's connection request")
 
-        self.open_over_dbus(LINK)
+        self.open_from_the_desktop(LINK)
         wait_for(lambda: self.count(HANDED_OVER) == 1, "the hand-over")
         self.assertTrue(probe & connecting_ports(port),
                         "the probe ended before the hand-over: nothing was tested")
@@ -101,11 +148,18 @@ class SignInTest(unittest.TestCase):
                           if line.startswith("attempt_remote_navigation")])
         self.assert_no_secret_in_log()
 
+    def test_desktop_open_passes_its_activation_token_to_the_window(self):
+        first = self.start_running()
+        self.open_from_the_desktop(LINK, "{'desktop-startup-id': <'e2e-bus-startup'>}")
+        wait_for(lambda: self.server.seen("/auth/callback"), "the callback request")
+        wait_for(lambda: x_window_property(first.pid, "_NET_STARTUP_ID") == '"e2e-bus-startup"',
+                 "the window's startup id")
+
     @unittest.skipUnless(os.environ.get("DBUS_SESSION_BUS_ADDRESS"), "needs a session bus")
     def test_desktop_open_request_navigates_once(self):
         self.desktop.start(self.server.url)
         wait_for(lambda: self.server.seen("/"), "the web application")
-        self.open_over_dbus(LINK)
+        self.open_from_the_desktop(LINK)
         wait_for(lambda: self.server.seen("/auth/callback"), "the callback request")
         wait_for(lambda: self.count(DROPPED) >= 2, "the duplicates' lines")
         self.assertEqual(len(self.server.seen("/auth/callback")), 1)

@@ -21,12 +21,6 @@ SIZE_PAGE = """<!doctype html><body style="margin:0">
 
 LINK = "kelvorin://auth/callback?code=wayland-code&state=xyz"
 
-# The running instance can use the activation token of a second launch only once the
-# launch message carries it; until then the window stays behind the launcher, and the
-# test checks the hand-over alone. Set to True once the token is carried.
-SECOND_LAUNCH_FORWARDS_ACTIVATION = False
-
-
 @unittest.skipUnless(wayland.active(), "runs under with-display --wayland")
 class WaylandTest(unittest.TestCase):
     def setUp(self):
@@ -108,9 +102,6 @@ class WaylandTest(unittest.TestCase):
                                 capture_output=True, text=True)
         self.assertEqual(second.returncode, 0, second.stderr)
         wait_for(lambda: self.server.seen("/auth/callback"), "the callback request")
-        if not SECOND_LAUNCH_FORWARDS_ACTIVATION:
-            self.skipTest("the hand-over works; the window is raised once the launch "
-                          "message carries the activation token")
         wait_for(lambda: wayland.window(APP_ID)["focused"], "the program's focus")
 
 

@@ -169,11 +169,23 @@ TEST_F(SingleInstanceInProcess, AStalledPeerHoldsBackLaterLaunchesOnlyUntilItsTi
   EXPECT_EQ(::recv(stalled.get(), &byte, 1, 0), 0) << "the stalled connection should be closed";
 }
 
-TEST_F(SingleInstanceInProcess, RefusesALaunchTooLargeToSend) {
-  Launch launch{{std::string(MAX_MESSAGE_BYTES, 'a')}, "/"};
-  auto acquired = SingleInstance::acquire("app", launch, [](Launch) {});
+// Too large to send: refused when an instance runs (nothing reaches it), and the running
+// instance itself when none does.
+TEST_F(SingleInstanceInProcess, ALaunchTooLargeToSendIsRefusedOnlyWhenAnInstanceRuns) {
+  const Launch huge{{std::string(MAX_MESSAGE_BYTES, 'a')}, "/"};
+  Recorder recorder;
+  {
+    auto alone = primary(recorder.callback(), huge);
+    ASSERT_NE(alone, nullptr);
+  }
+  auto running = primary(recorder.callback());
+  ASSERT_NE(running, nullptr);
+  auto acquired = SingleInstance::acquire("app", huge, [](Launch) {});
   ASSERT_FALSE(acquired);
   EXPECT_EQ(acquired.error().code, SingleInstanceError::Code::LaunchTooLarge);
+  ASSERT_TRUE(forwards(Launch{{"after"}, "/"}));
+  ASSERT_TRUE(wait_until([&] { return recorder.received().size() == 1; }));
+  EXPECT_EQ(recorder.received()[0].args, std::vector<std::string>{"after"});
 }
 
 TEST_F(SingleInstanceInProcess, UsesThePrivateFolderWithoutARuntimeDirectory) {

@@ -3,16 +3,19 @@
 //
 //   launch APP_ID [ARG...]
 //       Builds the application for APP_ID with the launch {argv[0], ARG...}. A later
-//       launch ends inside the build with status 0, having printed nothing. The running
-//       instance prints "primary", then "setup" from its setup step, then one line per
-//       launch received: "launch", the working directory and each argument as hex words
-//       ("x" + hex). It ends on SIGTERM.
+//       launch ends inside the build with status 0, having printed nothing; a launch that
+//       cannot be built prints "cannot build: REASON" on standard error and ends with
+//       status 1. The running instance prints "primary", then "setup" from its setup step,
+//       then one line per launch received: "launch", the working directory and each
+//       argument as hex words ("x" + hex). It ends on SIGTERM.
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,9 +53,15 @@ int main(int argc, char** argv) {
         print_line("setup");
         return {};
       });
-  shell::testing::TestApp app(std::move(builder), std::move(definition));
+  std::optional<shell::testing::TestApp> app;
+  try {
+    app.emplace(std::move(builder), std::move(definition));
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "cannot build: %s\n", error.what());
+    return 1;
+  }
   print_line("primary");
-  app.start();
+  app->start();
 
   int signal = 0;
   sigwait(&stop, &signal);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -50,6 +52,41 @@ TEST_F(SingleInstancePluginProcess, ALaterLaunchEndsWithZeroAndReachesTheCallbac
   EXPECT_EQ(running->launches()[0],
             (Launch{{Driver::program(), "kelvorin://auth/callback?code=1", "--flag"}, cwd}));
   EXPECT_TRUE(running->running());
+}
+
+// A terminal, a service or an ssh session has no display: the launch is handed over
+// before anything would look for one.
+TEST_F(SingleInstancePluginProcess, ALaterLaunchWithoutADisplayIsHandedOver) {
+  auto running = start_running();
+  std::vector<std::pair<std::string, std::string>> unset;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    if (const char* value = std::getenv(name)) unset.emplace_back(name, value);
+    ::unsetenv(name);
+  }
+  auto later = start({"kelvorin://auth/callback?code=2"});
+  for (const auto& [name, value] : unset) ::setenv(name.c_str(), value.c_str(), 1);
+
+  ASSERT_TRUE(ended_as_later_launch(*later));
+  ASSERT_TRUE(testing::wait_until([&] { return running->launches().size() == 1; }));
+  EXPECT_EQ(running->launches()[0].args.at(1), "kelvorin://auth/callback?code=2");
+}
+
+// Arguments beyond what a message holds cannot reach the running instance; the launch
+// says so and ends without a second instance.
+TEST_F(SingleInstancePluginProcess, ALaunchTooLargeToHandOverEndsNonZeroHavingBuiltNothing) {
+  auto running = start_running();
+  // A process argument may hold 128 KiB at most; nine of 120 000 bytes pass 1 MiB.
+  std::vector<std::string> huge(9, std::string(120000, 'a'));
+  auto later = start(huge);
+  const auto status = later->wait_exit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << *status;
+  EXPECT_EQ(later->out(), "") << "nothing was built";
+  EXPECT_NE(later->err().find("an instance is running"), std::string::npos) << later->err();
+
+  ASSERT_TRUE(ended_as_later_launch(*start({"after"})));
+  ASSERT_TRUE(testing::wait_until([&] { return running->launches().size() == 1; }));
+  EXPECT_EQ(running->launches()[0].args.at(1), "after");
 }
 
 TEST_F(SingleInstancePluginProcess, TenLaunchesAtOnceLeaveOneInstanceAndDeliverEachOnce) {

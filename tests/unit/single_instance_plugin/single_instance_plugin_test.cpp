@@ -58,7 +58,7 @@ class SingleInstancePluginTest : public testing::RuntimeDirTest {
     return testing::wait_until([&] { return received().size() >= count; });
   }
 
- private:
+ protected:
   std::mutex m_mutex;
   std::vector<Received> m_received;
 };
@@ -90,6 +90,51 @@ TEST_F(SingleInstancePluginTest, LaunchesArriveOneAtATimeInTheirOrder) {
   ASSERT_TRUE(wait_for_launches(5));
   for (int i = 0; i < 5; ++i) EXPECT_EQ(received().at(i).args.at(1), std::to_string(i));
   EXPECT_EQ(most.load(), 1);
+}
+
+// A launch's activation token goes with the window focus its handling makes, and only
+// with that: a launch that focuses nothing leaves no token for a later focus.
+TEST_F(SingleInstancePluginTest, ALaunchsActivationTokenGoesWithTheFocusItsHandlingMakes) {
+  Builder builder;
+  builder.plugin(std::make_unique<SingleInstancePlugin>(
+      std::vector<std::string>{"/p"},
+      [this](const AppHandle& app, std::vector<std::string> args, std::string) {
+        if (args.at(1) == "focus") (void)app.get_window("main")->set_focus();
+        std::lock_guard lock(m_mutex);
+        m_received.push_back({&app.core(), app.is_ui_thread(), std::move(args), {}});
+      }));
+  builder.setup([](const AppHandle& app) -> std::expected<void, Error> {
+    WindowSettings settings;
+    settings.label = "main";
+    settings.start_page = "splash.html";
+    auto window = build_window(app, std::move(settings));
+    if (!window) return std::unexpected(window.error());
+    return {};
+  });
+  auto definition = testing::test_definition();
+  definition.config.identifier = "dev.kelvorin.test";
+  testing::TestApp app(std::move(builder), std::move(definition));
+  app.start();
+  app.clear_operations();
+
+  struct Case {
+    Launch launch;
+    testing::TestApp::Operations focus_then_later;
+  };
+  const std::vector<Case> cases = {
+      {{{"/p", "focus"}, "/", "wl-token-1"}, {{"focus", "main", "wl-token-1"}, {"focus", "main"}}},
+      {{{"/p", "stay"}, "/", "wl-token-2"}, {{"focus", "main"}}},
+      {{{"/p", "focus"}, "/", ""}, {{"focus", "main"}, {"focus", "main"}}},
+      {{{"/p", "focus"}, "/", "no token\n"}, {{"focus", "main"}, {"focus", "main"}}},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    ASSERT_TRUE(forward(cases[i].launch));
+    ASSERT_TRUE(app.run_until([&] { return received().size() == i + 1; }));
+    // A focus after the launch was handled.
+    ASSERT_TRUE(app.handle().get_window("main")->set_focus());
+    EXPECT_EQ(app.operations(), cases[i].focus_then_later) << cases[i].launch.args.at(1) << i;
+    app.clear_operations();
+  }
 }
 
 TEST_F(SingleInstancePluginTest, WithoutAUsableSocketTheApplicationRunsOnItsOwn) {

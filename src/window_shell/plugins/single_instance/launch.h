@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "window_shell/activation_token.h"
+
 namespace kelvorin::shell {
 
 struct Launch {
@@ -12,11 +14,16 @@ struct Launch {
   std::vector<std::string> args;
   // The launch's working directory; empty when the system could not tell it.
   std::string cwd;
+  // The token the desktop gave this launch to raise a window with ($XDG_ACTIVATION_TOKEN,
+  // else $DESKTOP_STARTUP_ID); empty when none came. At most MAX_ACTIVATION_TOKEN_BYTES
+  // bytes: a longer one cannot be sent.
+  std::string activation_token = {};
 
   friend bool operator==(const Launch&, const Launch&) = default;
 };
 
-// This process's launch: `argc`/`argv` as main() received them and the current folder.
+// This process's launch: `argc`/`argv` as main() received them, the current folder and
+// the activation token of its environment.
 Launch current_launch(int argc, const char* const* argv);
 
 }  // namespace kelvorin::shell

@@ -27,17 +27,27 @@ bool connect_before(int fd, const std::string& socket_path, Deadline deadline) {
   return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
 }
 
+// A connection to the listener at `socket_path` when it runs as this user; otherwise an
+// invalid descriptor.
+UniqueFd connect_to_own_listener(const std::string& socket_path, Deadline deadline) {
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!fd.valid() || !connect_before(fd.get(), socket_path, deadline)) return {};
+  // Arguments can carry sign-in codes; another user's socket in our place gets none.
+  auto listener = peer_uid(fd.get());
+  if (!listener || *listener != ::geteuid()) return {};
+  return fd;
+}
+
 }  // namespace
+
+bool own_listener_answers(const std::string& socket_path, Deadline deadline) {
+  return connect_to_own_listener(socket_path, deadline).valid();
+}
 
 ForwardResult forward_launch(const std::string& socket_path, std::string_view message,
                              Deadline deadline) {
-  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!fd.valid() || !connect_before(fd.get(), socket_path, deadline)) {
-    return ForwardResult::NoListener;
-  }
-  // Arguments can carry sign-in codes; another user's socket in our place gets none.
-  auto listener = peer_uid(fd.get());
-  if (!listener || *listener != ::geteuid()) return ForwardResult::NoListener;
+  UniqueFd fd = connect_to_own_listener(socket_path, deadline);
+  if (!fd.valid()) return ForwardResult::NoListener;
 
   if (write_all(fd.get(), message, deadline) != IoResult::Done) return ForwardResult::Broken;
   std::array<char, LAUNCH_ACK.size()> ack{};

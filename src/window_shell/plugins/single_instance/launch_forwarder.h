@@ -25,4 +25,8 @@ enum class ForwardResult {
 ForwardResult forward_launch(const std::string& socket_path, std::string_view message,
                              Deadline deadline);
 
+// Whether a listener of this user accepts a connection at `socket_path` before
+// `deadline`. It is sent nothing; the connection is closed at once. Any thread.
+bool own_listener_answers(const std::string& socket_path, Deadline deadline);
+
 }  // namespace kelvorin::shell

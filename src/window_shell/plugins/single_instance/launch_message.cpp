@@ -17,6 +17,10 @@ std::uint32_t get_u32(std::string_view in) {
   return value;
 }
 
+bool readable_version(std::uint32_t version) {
+  return version >= OLDEST_MESSAGE_VERSION && version <= MESSAGE_VERSION;
+}
+
 // Consumes reads from the front of a body; every read is checked against what is left.
 class BodyReader {
  public:
@@ -27,6 +31,11 @@ class BodyReader {
     auto value = get_u32(m_rest);
     m_rest.remove_prefix(4);
     return value;
+  }
+
+  std::optional<std::uint32_t> peek_u32() const {
+    if (m_rest.size() < 4) return std::nullopt;
+    return get_u32(m_rest);
   }
 
   std::optional<std::string> text() {
@@ -46,7 +55,11 @@ class BodyReader {
 }  // namespace
 
 std::expected<std::string, LaunchMessageError> encode_launch(const Launch& launch) {
-  std::size_t size = MESSAGE_HEADER_BYTES + 4 + 4 + launch.cwd.size();
+  if (launch.activation_token.size() > MAX_ACTIVATION_TOKEN_BYTES) {
+    return std::unexpected(LaunchMessageError::TokenTooLarge);
+  }
+  std::size_t size =
+      MESSAGE_HEADER_BYTES + 4 + 4 + launch.cwd.size() + 4 + launch.activation_token.size();
   for (const auto& arg : launch.args) size += 4 + arg.size();
   if (size > MAX_MESSAGE_BYTES) return std::unexpected(LaunchMessageError::TooLarge);
 
@@ -62,23 +75,29 @@ std::expected<std::string, LaunchMessageError> encode_launch(const Launch& launc
   }
   put_u32(out, static_cast<std::uint32_t>(launch.cwd.size()));
   out += launch.cwd;
+  put_u32(out, static_cast<std::uint32_t>(launch.activation_token.size()));
+  out += launch.activation_token;
   return out;
 }
 
-std::expected<std::uint32_t, LaunchMessageError> decode_header(std::string_view header) {
+std::expected<MessageHeader, LaunchMessageError> decode_header(std::string_view header) {
   if (header.size() != MESSAGE_HEADER_BYTES) return std::unexpected(LaunchMessageError::Truncated);
   if (header.substr(0, 4) != MESSAGE_MAGIC) return std::unexpected(LaunchMessageError::BadMagic);
-  if (get_u32(header.substr(4)) != MESSAGE_VERSION) {
+  const MessageHeader read{get_u32(header.substr(4)), get_u32(header.substr(8))};
+  if (!readable_version(read.version)) {
     return std::unexpected(LaunchMessageError::BadVersion);
   }
-  auto body_length = get_u32(header.substr(8));
-  if (body_length > MAX_MESSAGE_BYTES - MESSAGE_HEADER_BYTES) {
+  if (read.body_length > MAX_MESSAGE_BYTES - MESSAGE_HEADER_BYTES) {
     return std::unexpected(LaunchMessageError::TooLarge);
   }
-  return body_length;
+  return read;
 }
 
-std::expected<Launch, LaunchMessageError> decode_body(std::string_view body) {
+std::expected<Launch, LaunchMessageError> decode_body(std::string_view body,
+                                                      std::uint32_t version) {
+  if (!readable_version(version)) {
+    return std::unexpected(LaunchMessageError::BadVersion);
+  }
   if (body.size() > MAX_MESSAGE_BYTES - MESSAGE_HEADER_BYTES) {
     return std::unexpected(LaunchMessageError::TooLarge);
   }
@@ -98,6 +117,16 @@ std::expected<Launch, LaunchMessageError> decode_body(std::string_view body) {
   auto cwd = reader.text();
   if (!cwd) return std::unexpected(LaunchMessageError::Truncated);
   launch.cwd = std::move(*cwd);
+  if (version >= 2) {
+    // Checked before it is read, so that no long token is ever copied.
+    auto token_length = reader.peek_u32();
+    if (token_length && *token_length > MAX_ACTIVATION_TOKEN_BYTES) {
+      return std::unexpected(LaunchMessageError::TokenTooLarge);
+    }
+    auto token = reader.text();
+    if (!token) return std::unexpected(LaunchMessageError::Truncated);
+    launch.activation_token = std::move(*token);
+  }
   if (reader.left() != 0) return std::unexpected(LaunchMessageError::Trailing);
   return launch;
 }

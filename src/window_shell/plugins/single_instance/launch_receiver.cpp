@@ -132,11 +132,11 @@ void LaunchReceiver::receive_one(int connection) {
   int stop = m_stop_read.get();
   std::array<char, MESSAGE_HEADER_BYTES> header{};
   if (read_exact(connection, header, deadline, stop) != IoResult::Done) return;
-  auto body_length = decode_header(std::string_view(header.data(), header.size()));
-  if (!body_length) return;
-  std::string body(*body_length, '\0');
+  auto read_header = decode_header(std::string_view(header.data(), header.size()));
+  if (!read_header) return;
+  std::string body(read_header->body_length, '\0');
   if (read_exact(connection, body, deadline, stop) != IoResult::Done) return;
-  auto launch = decode_body(body);
+  auto launch = decode_body(body, read_header->version);
   if (!launch) return;
   // Queued only once the acknowledgement is out: a sender that does not get it tries
   // again, so queuing it before would hand the same launch over twice.

@@ -66,20 +66,25 @@ std::expected<SingleInstance::Acquired, SingleInstanceError> SingleInstance::acq
   assert(on_launch);
   auto paths = resolve_socket_paths(app_id, options.fallback_parent);
   if (!paths) return std::unexpected(paths.error());
+  // A launch too large to send can still become the running instance; it only cannot
+  // be handed to one.
   auto message = encode_launch(launch);
-  if (!message) {
-    return std::unexpected(SingleInstanceError{SingleInstanceError::Code::LaunchTooLarge,
-                                               "the arguments and working directory exceed " +
-                                                   std::to_string(MAX_MESSAGE_BYTES) + " bytes"});
-  }
   UniqueFd lock(::open(paths->lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!lock.valid()) return std::unexpected(system_error(("open " + paths->lock).c_str()));
 
   auto deadline = std::chrono::steady_clock::now() + options.acquire_timeout;
   auto backoff = FIRST_BACKOFF;
   for (;;) {
-    if (forward_launch(paths->socket, *message, deadline) == ForwardResult::Delivered) {
-      return Forwarded{};
+    if (message) {
+      if (forward_launch(paths->socket, *message, deadline) == ForwardResult::Delivered) {
+        return Forwarded{};
+      }
+    } else if (own_listener_answers(paths->socket, deadline)) {
+      return std::unexpected(SingleInstanceError{
+          SingleInstanceError::Code::LaunchTooLarge,
+          "an instance is running, and this launch's arguments and working directory exceed "
+          "the " +
+              std::to_string(MAX_MESSAGE_BYTES) + " bytes that can be handed to it"});
     }
     // Nobody took the launch. Whoever holds the lock owns the socket; when nobody does,
     // the last owner has ended and this launch takes its place.

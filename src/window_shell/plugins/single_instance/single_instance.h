@@ -52,6 +52,9 @@ class SingleInstance {
   //
   // Forwarded: the running instance acknowledged `launch`.
   //
+  // LaunchTooLarge: an instance runs, but `launch` exceeds MAX_MESSAGE_BYTES and cannot
+  // be handed to it. Such a launch still becomes the running instance when none runs.
+  //
   // Any thread; it may wait up to `options.acquire_timeout`.
   static std::expected<Acquired, SingleInstanceError> acquire(std::string_view app_id,
                                                               const Launch& launch,

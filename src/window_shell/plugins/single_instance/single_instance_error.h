@@ -15,7 +15,8 @@ struct SingleInstanceError {
     UnsafeDirectory,
     // The socket's path does not fit in a Unix socket address.
     PathTooLong,
-    // This launch's arguments and working directory exceed the message limit.
+    // An instance runs, and this launch's arguments and working directory exceed what a
+    // message can hand to it.
     LaunchTooLarge,
     // A system call failed; the message names it and the system's reason.
     System,

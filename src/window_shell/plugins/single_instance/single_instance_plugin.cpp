@@ -24,11 +24,17 @@ std::expected<void, Error> SingleInstancePlugin::start(const AppHandle& app) {
   std::weak_ptr<detail::AppCore> weak_core = app.core().weak_from_this();
   auto on_launch = [weak_core, callback = m_callback](Launch received) {
     if (auto core = weak_core.lock()) {
-      (*callback)(AppHandle(std::move(core)), std::move(received.args), std::move(received.cwd));
+      // The launch's token raises the window if its handling focuses one, and goes with it.
+      const detail::HeldActivation held(core->activation(), std::move(received.activation_token));
+      (*callback)(AppHandle(core), std::move(received.args), std::move(received.cwd));
     }
   };
   auto acquired =
       SingleInstance::acquire(app.config().identifier, launch, std::move(on_launch), m_options);
+  if (!acquired && acquired.error().code == SingleInstanceError::Code::LaunchTooLarge) {
+    // Running on would open a second window beside the running instance's.
+    return std::unexpected(Error(acquired.error().message));
+  }
   if (!acquired) {
     std::fprintf(stderr,
                  "single-instance: %s; this instance runs without receiving later launches\n",

@@ -38,12 +38,18 @@ class SingleInstancePlugin final : public Plugin {
 
   std::string_view name() const override { return SINGLE_INSTANCE_PLUGIN_NAME; }
 
-  // Main thread, while the application is built. Under the application identifier: hands
-  // this launch to the running instance and ends the process with status 0, or becomes
-  // the running instance and listens from now on. When neither can be done (no usable
+  // Main thread, while the application is built, before any display is opened. Under
+  // the application identifier: hands this launch (with the activation token of its
+  // environment) to the running instance and ends the process with status 0, or becomes
+  // the running instance and listens from now on. An instance runs but this launch's
+  // arguments are too large to hand over: fails the build, which ends the process with
+  // the reason on standard error. When neither can be done for another reason (no usable
   // runtime folder, an unresponsive instance, ...), says why on standard error and lets
-  // the application run without single-instance rather than refuse to start; it never
-  // fails the build.
+  // the application run without single-instance rather than refuse to start.
+  //
+  // A launch's activation token is held while the callback runs for it: a window focus
+  // in that time (a sign-in link's navigation) passes it to the desktop, which then
+  // raises the window.
   std::expected<void, Error> start(const AppHandle& app) override;
 
   // Whether this process receives later launches. Any thread.
