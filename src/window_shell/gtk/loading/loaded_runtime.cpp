@@ -104,6 +104,9 @@ class LoadedRuntime final : public Runtime {
   std::expected<void, Error> open_with_default_handler(const std::string& url) override {
     return platform().open_with_default_handler(url);
   }
+  std::expected<std::vector<std::string>, Error> lookup_proxies(const std::string& url) override {
+    return platform().lookup_proxies(url);
+  }
 
   std::expected<std::filesystem::path, Error> app_log_dir(
       std::string_view identifier) const override {
