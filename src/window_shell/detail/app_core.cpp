@@ -23,8 +23,14 @@ std::expected<std::shared_ptr<AppCore>, Error> AppCore::create(AppDefinition def
                                                                std::unique_ptr<Runtime> runtime) {
   auto core =
       std::make_shared<AppCore>(std::move(definition), std::move(parts), std::move(runtime));
-  if (auto started = core->start_plugins(); !started) return std::unexpected(started.error());
+  // Plug-ins that started hold handles of the core: a build that fails lets go of them
+  // here, or the core and all it holds would outlive the failed build.
+  if (auto started = core->start_plugins(); !started) {
+    core->shut_down();
+    return std::unexpected(started.error());
+  }
   if (auto opened = core->m_runtime->open_platform(core->m_definition); !opened) {
+    core->shut_down();
     return std::unexpected(opened.error());
   }
   return core;
