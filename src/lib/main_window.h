@@ -26,11 +26,7 @@ inline constexpr std::string_view SURFACE_PAGE_HEX = "#fafbfc";
 inline constexpr std::string_view NATIVE_PLATFORM = "desktop";
 inline constexpr std::string_view NATIVE_DISTRIBUTION = "direct";
 inline constexpr std::string_view NATIVE_VERSION = "1.1.3";
-#if defined(__APPLE__)
-inline constexpr std::string_view NATIVE_OS = "macos";
-#else
 inline constexpr std::string_view NATIVE_OS = "linux";
-#endif
 
 // The four-line script that sets window.__KELVORIN_NATIVE__ and, when the document element
 // exists, its data-native-desktop attribute. No line feed after the last line.

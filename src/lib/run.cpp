@@ -1,6 +1,5 @@
 #include "lib/run.h"
 
-#include <cstdio>
 #include <exception>
 #include <optional>
 
@@ -42,9 +41,8 @@ void register_plugins(shell::Builder& builder, const std::vector<std::string>& a
   std::optional<shell::AppDefinition> app_definition;
   if (!run_on_definition_thread(
           [&] { app_definition = definition::build_app_definition(std::move(pages)); })) {
-    std::fputs("the generated application definition failed while it was being created\n", stderr);
-    std::fflush(stderr);
-    std::_Exit(shell::FATAL_EXIT_STATUS);
+    shell::exit_with_fatal_error(
+        "the generated application definition failed while it was being created");
   }
 
   auto app = builder.build(std::move(*app_definition));

@@ -35,6 +35,8 @@ void run_splash_fallback(shell::AppHandle app, std::chrono::milliseconds delay) 
     // Nothing may unwind out of a detached thread; an error here is as fatal as on the
     // UI thread, where this work would otherwise run.
     shell::exit_with_fatal_error(error.what());
+  } catch (...) {
+    shell::exit_with_fatal_error("the splash fallback thread failed");
   }
 }
 
