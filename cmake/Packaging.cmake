@@ -39,11 +39,9 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/kelvorin-desktop.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 foreach(icon 32x32 128x128 256x256)
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/icons/${icon}.png)
-    install(FILES icons/${icon}.png
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${icon}/apps
-            RENAME ${KELVORIN_APP_ID}.png)
-  endif()
+  install(FILES icons/${icon}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${icon}/apps
+          RENAME ${KELVORIN_APP_ID}.png)
 endforeach()
 
 set(CPACK_GENERATOR DEB)

@@ -1,0 +1,19 @@
+# Each layer of src/ is included by its folder's name ("url/url.h", "window_shell/app.h"),
+# and only by targets that link it. Every layer gets an include folder of its own in the
+# build tree, holding one link to its source folder, so that an include of a layer a
+# target does not link fails to build instead of working by accident.
+
+# Lets `target`, and what links it, include the headers of layer `layer` (src/<layer>).
+function(kelvorin_layer_headers target layer)
+  set(root ${PROJECT_BINARY_DIR}/layers/${layer})
+  if(NOT IS_SYMLINK ${root}/${layer})
+    file(MAKE_DIRECTORY ${root})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${layer} ${root}/${layer} SYMBOLIC)
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${root})
+  else()
+    target_include_directories(${target} PUBLIC ${root})
+  endif()
+endfunction()
