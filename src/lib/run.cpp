@@ -6,6 +6,7 @@
 #include "definition/build_app_definition.h"
 #include "definition/page_table.h"
 #include "lib/definition_thread.h"
+#include "lib/main_window.h"
 #include "lib/retry_command.h"
 #include "lib/run_event_handler.h"
 #include "lib/second_launch.h"
@@ -34,7 +35,8 @@ void register_plugins(shell::Builder& builder, const std::vector<std::string>& a
       .setup([args](const shell::AppHandle& app) {
         return setup_shell(app, SetupOptions{.process_args = args});
       })
-      .on_page_load(on_splash_loaded);
+      .on_page_load(on_splash_loaded)
+      .focus_on_activate(std::string(MAIN_WINDOW_LABEL));
 
   // The page table is made here and moved into the thread, which moves the definition out.
   definition::PageTable pages = definition::make_page_table();

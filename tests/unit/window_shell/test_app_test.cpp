@@ -371,6 +371,42 @@ TEST(TestAppWindows, TheRuntimeIsGivenEverySetting) {
   EXPECT_EQ(settings->traffic_light_position, (LogicalPosition{14, 20}));
 }
 
+// The desktop's request to show the application focuses the window the application named
+// for it, passing the request's token on; a token nobody used is not left for later.
+TEST(TestAppWindows, ActivateFocusesTheNamedWindowWithTheRequestsToken) {
+  struct Case {
+    std::optional<std::string> named;
+    bool main_open;
+    std::string token;
+    TestApp::Operations expected;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"main", true, "tok-1", {{"focus", "main", "tok-1"}}},
+           {"main", true, "", {{"focus", "main"}}},
+           {"main", true, "not a token", {{"focus", "main"}}},
+           {"main", false, "tok-1", {}},
+           {"other", true, "tok-1", {}},
+           {std::nullopt, true, "tok-1", {}},
+       }) {
+    const std::string what =
+        c.named.value_or("(none)") + (c.main_open ? " open " : " closed ") + c.token;
+    Builder builder;
+    if (c.named) builder.focus_on_activate(*c.named);
+    TestApp app(std::move(builder));
+    app.start();
+    if (c.main_open) {
+      ASSERT_TRUE(build_window(app.handle(), main_settings()).has_value()) << what;
+    }
+    app.clear_operations();
+    app.activate(c.token);
+    EXPECT_EQ(app.operations(), c.expected) << what;
+    if (!c.main_open) continue;
+    app.clear_operations();
+    ASSERT_TRUE(app.handle().get_window("main")->set_focus().has_value()) << what;
+    EXPECT_EQ(app.operations(), (TestApp::Operations{{"focus", "main"}})) << what;
+  }
+}
+
 TEST(TestAppWindows, OperationsAreRecordedAndCanBeMadeToFail) {
   TestApp app;
   Window window = *build_window(app.handle(), main_settings());
