@@ -27,8 +27,7 @@ void register_plugins(shell::Builder& builder, const std::vector<std::string>& a
       .plugin(std::make_unique<shell::SingleInstancePlugin>(args, on_second_instance));
 }
 
-[[noreturn]] void assemble_and_run() {
-  const std::vector<std::string> args = process_arguments();
+[[noreturn]] void assemble_and_run(const std::vector<std::string>& args) {
   shell::Builder builder;
   register_plugins(builder, args);
   builder.command_dispatcher(dispatch_shell_command)
@@ -54,9 +53,9 @@ void register_plugins(shell::Builder& builder, const std::vector<std::string>& a
 
 }  // namespace
 
-void run() {
+void run(int argc, const char* const* argv) {
   try {
-    assemble_and_run();
+    assemble_and_run(arguments_as_text(argc, argv));
   } catch (const std::exception& error) {
     shell::exit_with_fatal_error(error.what());
   }

@@ -15,8 +15,7 @@ SingleInstancePlugin::SingleInstancePlugin(std::vector<std::string> launch_args,
 SingleInstancePlugin::~SingleInstancePlugin() = default;
 
 std::expected<void, Error> SingleInstancePlugin::start(const AppHandle& app) {
-  Launch launch = current_launch(0, nullptr);
-  launch.args = m_launch_args;
+  const Launch launch = current_launch(m_launch_args);
   // The receiver holds the application weakly: the application owns this plug-in, so a
   // strong handle would keep both alive for ever.
   auto on_launch = [weak_app = WeakAppHandle(app), callback = m_callback](Launch received) {
