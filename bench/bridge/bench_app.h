@@ -34,7 +34,7 @@ inline std::optional<shell::App> start_bench_app(shell::Builder builder,
     std::fprintf(stderr, "%s\n", app.error().message.c_str());
     return std::nullopt;
   }
-  app->handle().core().loop_ready();
+  detail::core_of(app->handle()).loop_ready();
   return std::move(*app);
 }
 

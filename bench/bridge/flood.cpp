@@ -178,6 +178,6 @@ int main(int argc, char** argv) {
            !webkit_web_view_is_loading(main_view());
   });
   report("left", "{\"handled\":" + std::to_string(handled) + ",\"page\":" + counts + "}");
-  app->handle().core().shut_down();
+  detail::core_of(app->handle()).shut_down();
   return 0;
 }

@@ -94,6 +94,6 @@ int main(int argc, char** argv) {
     g_list_free(toplevels);
   }
   std::printf("%s\n", nlohmann::json::parse(result).dump(2).c_str());
-  app->handle().core().shut_down();
+  detail::core_of(app->handle()).shut_down();
   return 0;
 }

@@ -61,12 +61,6 @@ struct PerfectHashTable {
         slots[perfect_hash_slot(perfect_hash_key(seed, key), pilots, slots.size())];
     return candidate.key == key ? &candidate : nullptr;
   }
-
-  // The slot that `key` hashes to, present or not; for tests that need an absent key that
-  // collides with a present one. Precondition: !slots.empty().
-  constexpr std::size_t slot_of(std::string_view key) const {
-    return perfect_hash_slot(perfect_hash_key(seed, key), pilots, slots.size());
-  }
 };
 
 }  // namespace kelvorin::definition

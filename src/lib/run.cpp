@@ -6,6 +6,7 @@
 #include "definition/build_app_definition.h"
 #include "definition/page_table.h"
 #include "lib/definition_thread.h"
+#include "lib/main_window.h"
 #include "lib/retry_command.h"
 #include "lib/run_event_handler.h"
 #include "lib/second_launch.h"
@@ -26,15 +27,15 @@ void register_plugins(shell::Builder& builder, const std::vector<std::string>& a
       .plugin(std::make_unique<shell::SingleInstancePlugin>(args, on_second_instance));
 }
 
-[[noreturn]] void assemble_and_run() {
-  const std::vector<std::string> args = process_arguments();
+[[noreturn]] void assemble_and_run(const std::vector<std::string>& args) {
   shell::Builder builder;
   register_plugins(builder, args);
   builder.command_dispatcher(dispatch_shell_command)
       .setup([args](const shell::AppHandle& app) {
         return setup_shell(app, SetupOptions{.process_args = args});
       })
-      .on_page_load(on_splash_loaded);
+      .on_page_load(on_splash_loaded)
+      .focus_on_activate(std::string(MAIN_WINDOW_LABEL));
 
   // The page table is made here and moved into the thread, which moves the definition out.
   definition::PageTable pages = definition::make_page_table();
@@ -52,9 +53,9 @@ void register_plugins(shell::Builder& builder, const std::vector<std::string>& a
 
 }  // namespace
 
-void run() {
+void run(int argc, const char* const* argv) {
   try {
-    assemble_and_run();
+    assemble_and_run(arguments_as_text(argc, argv));
   } catch (const std::exception& error) {
     shell::exit_with_fatal_error(error.what());
   }

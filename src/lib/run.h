@@ -2,8 +2,8 @@
 
 namespace kelvorin {
 
-// Assembles the application and runs its event loop. The event loop ends the
-// process itself, so this never returns.
-[[noreturn]] void run();
+// Assembles the application for main()'s `argc`/`argv` and runs its event loop. The event
+// loop ends the process itself, so this never returns.
+[[noreturn]] void run(int argc, const char* const* argv);
 
 }  // namespace kelvorin

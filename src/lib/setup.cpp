@@ -1,8 +1,5 @@
 #include "lib/setup.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "lib/client_app_url.h"
 #include "lib/deep_link_listeners.h"
 #include "lib/incoming_links.h"
@@ -39,17 +36,10 @@ std::expected<void, shell::Error> setup_shell(const shell::AppHandle& app,
   return {};
 }
 
-std::vector<std::string> process_arguments() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+std::vector<std::string> arguments_as_text(int argc, const char* const* argv) {
   std::vector<std::string> args;
-  std::size_t start = 0;
-  while (start < raw.size()) {
-    const std::size_t end = raw.find('\0', start);
-    const std::size_t stop = end == std::string::npos ? raw.size() : end;
-    args.push_back(to_valid_utf8(std::string_view(raw).substr(start, stop - start)));
-    start = stop + 1;
-  }
+  args.reserve(argc > 0 ? static_cast<std::size_t>(argc) : 0);
+  for (int i = 0; i < argc; ++i) args.push_back(to_valid_utf8(argv[i]));
   return args;
 }
 

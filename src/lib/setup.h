@@ -28,7 +28,8 @@ struct SetupOptions {
 std::expected<void, shell::Error> setup_shell(const shell::AppHandle& app,
                                               const SetupOptions& options);
 
-// The process's arguments as the kernel recorded them at exec, ill-formed UTF-8 replaced.
-std::vector<std::string> process_arguments();
+// main()'s `argc`/`argv` as text, in order, program path first; ill-formed UTF-8 is replaced
+// by U+FFFD, so that every plug-in and the setup step read the same arguments.
+std::vector<std::string> arguments_as_text(int argc, const char* const* argv);
 
 }  // namespace kelvorin

@@ -9,7 +9,7 @@
 namespace kelvorin::shell {
 
 void App::run(RunEventHandler handler) {
-  detail::AppCore& core = m_handle.core();
+  detail::AppCore& core = detail::core_of(m_handle);
   core.set_run_event_handler(std::move(handler));
   int status = 0;
   try {

@@ -6,6 +6,8 @@
 
 namespace kelvorin::shell {
 
+detail::AppCore& detail::core_of(const AppHandle& app) { return *app.m_core; }
+
 bool AppHandle::manage_erased(std::type_index type, std::shared_ptr<void> value) const {
   return m_core->manage(type, std::move(value));
 }
@@ -66,5 +68,15 @@ bool AppHandle::is_ui_thread() const { return m_core->runtime().is_ui_thread(); 
 const AppConfig& AppHandle::config() const { return m_core->definition().config; }
 
 const PackageInfo& AppHandle::package_info() const { return m_core->definition().package; }
+
+std::expected<void, Error> AppHandle::open_with_default_handler(const std::string& url) const {
+  return m_core->runtime().open_with_default_handler(url);
+}
+
+void AppHandle::with_activation_token(std::string token,
+                                      const std::function<void()>& handle) const {
+  const detail::HeldActivation held(m_core->activation(), std::move(token));
+  handle();
+}
 
 }  // namespace kelvorin::shell

@@ -21,12 +21,16 @@
 
 namespace kelvorin::shell {
 
+class AppHandle;
 class Plugin;
 class Window;
 
 namespace detail {
 class AppCore;
-}
+// The application behind `app` (its type is in detail/app_core.h): for the shell's own
+// implementation and its white-box tests, never for plug-ins or the program.
+AppCore& core_of(const AppHandle& app);
+}  // namespace detail
 
 using ListenerId = std::uint64_t;
 using EventListener = std::function<void(const std::string& payload)>;
@@ -98,16 +102,46 @@ class AppHandle {
   const AppConfig& config() const;
   const PackageInfo& package_info() const;
 
-  // The application's internals, for the runtimes; not for the program's own code.
-  explicit AppHandle(std::shared_ptr<detail::AppCore> core) : m_core(std::move(core)) {}
-  detail::AppCore& core() const { return *m_core; }
+  // Hands `url` to the desktop's default handler for its scheme, naming no application.
+  // Any thread. An error when no handler takes it or the runtime has no desktop.
+  std::expected<void, Error> open_with_default_handler(const std::string& url) const;
+
+  // Runs `handle` on this thread while `token`, the desktop's activation token of the
+  // request being handled (see activation_token.h), is pending: the first window focus in
+  // that time passes it to the desktop, which then raises the window. The token is
+  // dropped when `handle` returns or throws, unless a focus took it. A text that is no
+  // activation token is ignored. Any thread.
+  void with_activation_token(std::string token, const std::function<void()>& handle) const;
 
  private:
+  friend class detail::AppCore;
+  friend class WeakAppHandle;
+  friend detail::AppCore& detail::core_of(const AppHandle& app);
+
+  explicit AppHandle(std::shared_ptr<detail::AppCore> core) : m_core(std::move(core)) {}
+
   bool manage_erased(std::type_index type, std::shared_ptr<void> value) const;
   std::shared_ptr<void> state_erased(std::type_index type) const;
   void for_each_plugin(const std::function<void(Plugin&)>& visit) const;
 
   std::shared_ptr<detail::AppCore> m_core;
+};
+
+// A handle that does not keep the application alive: for what the application itself owns
+// and keeps beyond a call, such as a plug-in's worker, which a strong handle would keep
+// alive for ever together with the application. Cheap to copy; any thread.
+class WeakAppHandle {
+ public:
+  explicit WeakAppHandle(const AppHandle& app) : m_core(app.m_core) {}
+
+  // The application, or nothing once it is gone. Any thread.
+  std::optional<AppHandle> lock() const {
+    if (auto core = m_core.lock()) return AppHandle(std::move(core));
+    return std::nullopt;
+  }
+
+ private:
+  std::weak_ptr<detail::AppCore> m_core;
 };
 
 }  // namespace kelvorin::shell

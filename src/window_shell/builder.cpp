@@ -24,6 +24,11 @@ Builder& Builder::on_page_load(PageLoadHook hook) {
   return *this;
 }
 
+Builder& Builder::focus_on_activate(std::string window_label) {
+  m_parts.activate_window = std::move(window_label);
+  return *this;
+}
+
 std::expected<App, Error> Builder::build(AppDefinition definition) {
   auto runtime = detail::make_runtime(definition);
   if (!runtime) return std::unexpected(runtime.error());

@@ -6,6 +6,8 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "window_shell/app.h"
@@ -32,6 +34,10 @@ class Builder {
   Builder& setup(SetupStep step);
   // Replaces the page-load hook; one per application.
   Builder& on_page_load(PageLoadHook hook);
+  // The window that the desktop's request to show the application (Activate) focuses, with
+  // the request's activation token; replaces the one named before. With none named, or
+  // while no window has this label, the request focuses nothing.
+  Builder& focus_on_activate(std::string window_label);
 
   // Makes the application on the runtime linked into the program, starting the plug-ins
   // in order on this thread, which must be the process's main thread and becomes the UI
@@ -46,6 +52,7 @@ class Builder {
     CommandDispatcher dispatcher;
     SetupStep setup;
     PageLoadHook page_load;
+    std::optional<std::string> activate_window;
   };
   // For the runtimes.
   Parts take_parts() && { return std::move(m_parts); }

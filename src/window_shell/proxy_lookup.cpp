@@ -6,7 +6,7 @@ namespace kelvorin::shell {
 
 std::expected<std::vector<std::string>, Error> lookup_proxies(const AppHandle& app,
                                                               const std::string& url) {
-  return app.core().runtime().lookup_proxies(url);
+  return detail::core_of(app).runtime().lookup_proxies(url);
 }
 
 }  // namespace kelvorin::shell

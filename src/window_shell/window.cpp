@@ -13,7 +13,7 @@ namespace {
 template <class R>
 R on_ui(const AppHandle& app, detail::WindowBackend& backend,
         R (detail::WindowBackend::*method)()) {
-  return app.core().call_on_ui<R>([&backend, method] { return (backend.*method)(); });
+  return detail::core_of(app).call_on_ui<R>([&backend, method] { return (backend.*method)(); });
 }
 
 }  // namespace
@@ -23,7 +23,7 @@ std::expected<void, Error> Window::set_focus() const {
 }
 
 std::expected<void, Error> Window::navigate(const url::Url& url) const {
-  return m_app.core().call_on_ui<std::expected<void, Error>>(
+  return detail::core_of(m_app).call_on_ui<std::expected<void, Error>>(
       [this, &url] { return m_backend->navigate(url); });
 }
 
@@ -32,7 +32,7 @@ std::expected<void, Error> Window::reload() const {
 }
 
 std::expected<void, Error> Window::eval(std::string script) const {
-  return m_app.core().call_on_ui<std::expected<void, Error>>(
+  return detail::core_of(m_app).call_on_ui<std::expected<void, Error>>(
       [this, &script] { return m_backend->eval(script); });
 }
 
@@ -65,7 +65,7 @@ std::expected<LogicalSize, Error> Window::inner_size() const {
 }
 
 std::expected<Window, Error> build_window(const AppHandle& app, WindowSettings settings) {
-  return app.core().build_window(std::move(settings));
+  return detail::core_of(app).build_window(std::move(settings));
 }
 
 }  // namespace kelvorin::shell

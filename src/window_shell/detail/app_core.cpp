@@ -13,6 +13,7 @@ AppCore::AppCore(AppDefinition definition, Builder::Parts parts, std::unique_ptr
       m_dispatcher(std::move(parts.dispatcher)),
       m_setup(std::move(parts.setup)),
       m_page_load(std::move(parts.page_load)),
+      m_activate_window(std::move(parts.activate_window)),
       m_runtime(std::move(runtime)),
       m_bridge(std::make_unique<bridge::ScriptBridge>(*this)) {}
 
@@ -116,6 +117,12 @@ void AppCore::window_destroyed(const std::string& label) {
   }
   deliver(run_event::WindowEvent{.label = label, .kind = run_event::WindowEventKind::Destroyed});
   if (last) request_exit(std::nullopt);
+}
+
+void AppCore::activate(std::string activation_token) {
+  const HeldActivation held(m_activation, std::move(activation_token));
+  if (!m_activate_window) return;
+  if (auto window = this->window(*m_activate_window)) (void)window->set_focus();
 }
 
 std::vector<std::string> AppCore::plugin_page_scripts() const {

@@ -62,6 +62,9 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   // The window `label` is gone: it leaves the registry, Destroyed is delivered, and the
   // last window's going requests an exit.
   void window_destroyed(const std::string& label);
+  // The desktop asks the application to show itself: with `activation_token` held, focuses
+  // the window named by Builder::focus_on_activate when it is open.
+  void activate(std::string activation_token);
   // Scripts of the plug-ins for every page.
   std::vector<std::string> plugin_page_scripts() const;
 
@@ -115,6 +118,7 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   CommandDispatcher m_dispatcher;
   SetupStep m_setup;
   PageLoadHook m_page_load;
+  std::optional<std::string> m_activate_window;
   RunEventHandler m_handler;
   std::unique_ptr<Runtime> m_runtime;
   bool m_setup_done = false;

@@ -49,6 +49,8 @@ struct WindowRequest {
   std::vector<std::string> page_scripts;
 };
 
+// Every member is pure: a runtime that forwards to another (the program's loader) must
+// forward each call, and one that misses a member does not build.
 class Runtime {
  public:
   virtual ~Runtime() = default;
@@ -58,10 +60,7 @@ class Runtime {
   // that a launch which a plug-in ends while the application is built (a later launch
   // handed to the running instance) never opens a display. Until then only is_ui_thread,
   // post and app_log_dir may be called. An error fails the build.
-  virtual std::expected<void, Error> open_platform(const AppDefinition& definition) {
-    (void)definition;
-    return {};
-  }
+  virtual std::expected<void, Error> open_platform(const AppDefinition& definition) = 0;
 
   // Whether the caller runs on the UI thread. Any thread.
   virtual bool is_ui_thread() const = 0;
@@ -85,17 +84,11 @@ class Runtime {
 
   // Hands `url` to the desktop's default handler for its scheme. Any thread. A runtime
   // that cannot answers an error.
-  virtual std::expected<void, Error> open_with_default_handler(const std::string& url) {
-    (void)url;
-    return std::unexpected(Error("this runtime has no default handlers"));
-  }
+  virtual std::expected<void, Error> open_with_default_handler(const std::string& url) = 0;
 
   // The ways to reach `url` under the system's proxy settings (see lookup_proxies in
   // proxy_lookup.h). Any thread; blocking. A runtime without proxy settings goes direct.
-  virtual std::expected<std::vector<std::string>, Error> lookup_proxies(const std::string& url) {
-    (void)url;
-    return std::vector<std::string>{"direct://"};
-  }
+  virtual std::expected<std::vector<std::string>, Error> lookup_proxies(const std::string& url) = 0;
 
   // The application log directory for `identifier`. Any thread.
   virtual std::expected<std::filesystem::path, Error> app_log_dir(

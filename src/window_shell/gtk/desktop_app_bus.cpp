@@ -9,7 +9,6 @@
 #include "window_shell/detail/app_core.h"
 #include "window_shell/gtk/gobject_ptr.h"
 #include "window_shell/gtk/ui_guard.h"
-#include "window_shell/window.h"
 
 namespace kelvorin::shell::gtk {
 namespace {
@@ -193,11 +192,7 @@ std::unique_ptr<DesktopAppBus> start_desktop_app_bus(detail::AppCore& core) {
     // Posted after the event, so that it runs once the event has been handled.
     core.runtime().post([&core, ticket] { core.activation().release(ticket); });
   };
-  // The application has one window to show: the one labelled "main".
-  handlers.activate = [&core](std::string token) {
-    const detail::HeldActivation held(core.activation(), std::move(token));
-    if (auto window = core.window("main")) (void)window->set_focus();
-  };
+  handlers.activate = [&core](std::string token) { core.activate(std::move(token)); };
   return DesktopAppBus::start(core.definition().config.identifier, std::move(handlers));
 }
 

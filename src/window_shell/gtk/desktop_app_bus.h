@@ -56,9 +56,9 @@ class DesktopAppBus {
 std::string desktop_object_path(std::string_view app_id);
 
 // The bus for an application: Open posts an Opened run event (the plug-ins see it first,
-// then the run-event handler); Activate focuses window "main" when it exists. The call's
-// activation token is held while the event or the focus is handled, so that a window
-// focused then is raised. UI thread.
+// then the run-event handler); Activate focuses the window that the application named for
+// it (AppCore::activate). The call's activation token is held while the event or the
+// focus is handled, so that a window focused then is raised. UI thread.
 std::unique_ptr<DesktopAppBus> start_desktop_app_bus(detail::AppCore& core);
 
 }  // namespace kelvorin::shell::gtk

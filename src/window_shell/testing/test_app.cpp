@@ -48,11 +48,11 @@ std::expected<TestApp, Error> TestApp::try_build(Builder builder, AppDefinition 
   auto app = builder.build(std::move(definition));
   if (!app) return std::unexpected(app.error());
   AppHandle handle = app->handle();
-  auto* runtime = dynamic_cast<TestRuntime*>(&handle.core().runtime());
+  auto* runtime = dynamic_cast<TestRuntime*>(&detail::core_of(handle).runtime());
   if (runtime == nullptr) {
     return std::unexpected(Error("the program links a runtime other than the testing one"));
   }
-  return TestApp(handle.core().shared_from_this(), runtime);
+  return TestApp(detail::core_of(handle).shared_from_this(), runtime);
 }
 
 TestApp::TestApp(TestApp&&) noexcept = default;
@@ -179,6 +179,10 @@ std::optional<TestApp::CommandAnswer> TestApp::call_command(std::string_view lab
   run_until(answered);
   std::lock_guard lock(slot->mutex);
   return slot->answer;
+}
+
+void TestApp::activate(std::string activation_token) {
+  m_core->activate(std::move(activation_token));
 }
 
 bool TestApp::permission_requested(std::string_view label, const PermissionRequest& request) {

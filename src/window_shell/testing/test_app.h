@@ -103,6 +103,10 @@ class TestApp {
   std::optional<CommandAnswer> call_command(std::string_view label, std::string name,
                                             nlohmann::json args = nullptr);
 
+  // The desktop asks the application to show itself (its Activate call) with this
+  // activation token, as the GTK runtime hands the call on.
+  void activate(std::string activation_token);
+
   // A page of `label` asks for a permission: the answer of its permission handler, which
   // is asked for user-media requests only (see answer_permission).
   bool permission_requested(std::string_view label, const PermissionRequest& request);

@@ -165,6 +165,12 @@ int TestRuntime::run_loop(detail::AppCore& core) {
   }
 }
 
+std::expected<void, Error> TestRuntime::open_platform(const AppDefinition&) { return {}; }
+
+std::expected<void, Error> TestRuntime::open_with_default_handler(const std::string&) {
+  return std::unexpected(Error("this runtime has no default handlers"));
+}
+
 void TestRuntime::quit(int status) {
   {
     std::lock_guard lock(m_mutex);

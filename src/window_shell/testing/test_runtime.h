@@ -69,6 +69,8 @@ class TestRuntime final : public detail::Runtime {
  public:
   TestRuntime();
 
+  // No platform to open: succeeds.
+  std::expected<void, Error> open_platform(const AppDefinition& definition) override;
   bool is_ui_thread() const override;
   void post(std::function<void()> task) override;
   std::expected<std::shared_ptr<detail::WindowBackend>, Error> create_window(
@@ -76,6 +78,8 @@ class TestRuntime final : public detail::Runtime {
   std::expected<void, Error> set_app_menu(detail::AppCore& core, const Menu& menu) override;
   int run_loop(detail::AppCore& core) override;
   void quit(int status) override;
+  // There is no desktop to hand URLs to: always an error.
+  std::expected<void, Error> open_with_default_handler(const std::string& url) override;
   std::expected<std::filesystem::path, Error> app_log_dir(
       std::string_view identifier) const override;
   std::expected<std::vector<std::string>, Error> lookup_proxies(const std::string& url) override;

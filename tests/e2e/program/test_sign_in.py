@@ -103,17 +103,19 @@ class SignInTest(unittest.TestCase):
             wait_for(lambda: x_window_property(first.pid, "_NET_STARTUP_ID") == f'"{expected}"',
                      f"the window's startup id {expected}")
 
-    def open_from_the_desktop(self, link, platform_data="{}"):
+    def call_the_desktop_interface(self, method, *args):
         path = "/" + APP_ID.replace(".", "/").replace("-", "_")
 
-        def call_open():
+        def call():
             return subprocess.run(
                 ["gdbus", "call", "--session", "--dest", APP_ID, "--object-path", path,
-                 "--method", "org.freedesktop.Application.Open", f"['{link}']",
-                 platform_data],
+                 "--method", f"org.freedesktop.Application.{method}", *args],
                 capture_output=True, text=True, env=self.desktop.env).returncode == 0
 
-        wait_for(call_open, "the program's name on the session bus")
+        wait_for(call, "the program's name on the session bus")
+
+    def open_from_the_desktop(self, link, platform_data="{}"):
+        self.call_the_desktop_interface("Open", f"['{link}']", platform_data)
 
     @unittest.skipUnless(os.environ.get("DBUS_SESSION_BUS_ADDRESS"), "needs a session bus")
     def test_link_during_a_waiting_probe_leaves_the_window_on_the_callback(self):
@@ -153,6 +155,12 @@ class SignInTest(unittest.TestCase):
         self.open_from_the_desktop(LINK, "{'desktop-startup-id': <'e2e-bus-startup'>}")
         wait_for(lambda: self.server.seen("/auth/callback"), "the callback request")
         wait_for(lambda: x_window_property(first.pid, "_NET_STARTUP_ID") == '"e2e-bus-startup"',
+                 "the window's startup id")
+
+    def test_desktop_activate_focuses_the_main_window_with_its_token(self):
+        first = self.start_running()
+        self.call_the_desktop_interface("Activate", "{'desktop-startup-id': <'e2e-activate'>}")
+        wait_for(lambda: x_window_property(first.pid, "_NET_STARTUP_ID") == '"e2e-activate"',
                  "the window's startup id")
 
     @unittest.skipUnless(os.environ.get("DBUS_SESSION_BUS_ADDRESS"), "needs a session bus")

@@ -106,7 +106,7 @@ json wait_done() {
 class BridgeGtkTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    if (m_app) m_app->handle().core().shut_down();
+    if (m_app) detail::core_of(m_app->handle()).shut_down();
   }
 
   // The real definition (configuration and access table) with the test's pages.
@@ -131,7 +131,7 @@ class BridgeGtkTest : public ::testing::Test {
     auto app = std::move(builder).build(definition(std::move(pages)));
     EXPECT_TRUE(app.has_value()) << app.error().message;
     m_app.emplace(std::move(*app));
-    m_app->handle().core().loop_ready();
+    detail::core_of(m_app->handle()).loop_ready();
     return m_app->handle();
   }
 

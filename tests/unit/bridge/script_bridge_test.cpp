@@ -133,7 +133,7 @@ class ScriptBridgeTest : public ::testing::Test {
     return builder;
   }
 
-  ScriptBridge& bridge() { return m_app.handle().core().bridge(); }
+  ScriptBridge& bridge() { return detail::core_of(m_app.handle()).bridge(); }
 
   struct Page {
     std::string window = "main";
@@ -316,9 +316,10 @@ TEST_F(ScriptBridgeTest, AnApplicationWithoutAnAccessTableRefusesEverything) {
   TestApp bare;
   bare.start();
   auto answer = std::make_shared<std::optional<std::string>>();
-  bare.handle().core().bridge().receive(
-      incoming("main", builtin, builtin, R"({"id":1,"command":"retry_connect"})"),
-      [answer](std::string text) { *answer = std::move(text); });
+  detail::core_of(bare.handle())
+      .bridge()
+      .receive(incoming("main", builtin, builtin, R"({"id":1,"command":"retry_connect"})"),
+               [answer](std::string text) { *answer = std::move(text); });
   ASSERT_TRUE(bare.run_until([&] { return answer->has_value(); }));
   EXPECT_TRUE(failed_with(json::parse(**answer), "no access table"));
 }
@@ -469,7 +470,7 @@ TEST_F(ScriptBridgeTest, EmitToReachesOnlyTheTargetAndNoNativeListener) {
                      {{"event", "ping"}, {"handler", 9}},
                      json::object(),
                      Answer([](auto) {})};
-  m_app.handle().core().dispatch_command(std::move(listen));
+  detail::core_of(m_app.handle()).dispatch_command(std::move(listen));
   bool native = false;
   m_app.handle().listen("ping", [&](const std::string&) { native = true; });
 

@@ -37,6 +37,12 @@ std::map<std::string, std::string> static_files() {
   return files;
 }
 
+// The slot that `key` hashes to in the generated page table, present or not.
+std::size_t page_slot_of(std::string_view key) {
+  return perfect_hash_slot(perfect_hash_key(data::pages.seed, key), data::pages.pilots,
+                           data::pages.slots.size());
+}
+
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
@@ -86,12 +92,12 @@ TEST(PageTable, AnAbsentKeyThatHashesOntoAnEntryFindsNothing) {
   const PageTable table = make_page_table();
   // Every slot is taken, so each absent key collides with some entry; make sure the
   // probe also covers the slot of the start page when there is one.
-  const std::size_t target = data::pages.slot_of(
-      data::pages.find("/splash.html") ? "/splash.html" : data::pages.slots[0].key);
+  const std::size_t target =
+      page_slot_of(data::pages.find("/splash.html") ? "/splash.html" : data::pages.slots[0].key);
   int collisions = 0;
   for (int i = 0; i < 10000 && collisions < 3; ++i) {
     const std::string absent = "/absent-" + std::to_string(i) + ".html";
-    if (data::pages.slot_of(absent) != target) continue;
+    if (page_slot_of(absent) != target) continue;
     ++collisions;
     EXPECT_NE(data::pages.slots[target].key, absent);
     EXPECT_FALSE(table.get(absent)) << absent;

@@ -75,10 +75,18 @@ TEST(SetupShell, ALaunchWithoutLinksWaitsOnTheSplashPage) {
   EXPECT_FALSE(f.handle().try_state<RemoteNavigationStarted>()->started.load());
 }
 
-TEST(ProcessArguments, ReadsThisProcessCommandLine) {
-  const auto args = process_arguments();
-  ASSERT_FALSE(args.empty());
-  EXPECT_NE(args.front().find("kelvorin_lib_tests"), std::string::npos);
+TEST(ArgumentsAsText, KeepEveryArgumentInOrderAndRepairIllFormedUtf8) {
+  const char* const argv[] = {"/usr/bin/kelvorin-desktop",
+                              "kelvorin://auth/callback?code=1",
+                              "",
+                              "caf\xC3\xA9",
+                              "bad\xFF\xC3(end",
+                              "\xE2\x82"};
+  EXPECT_EQ(
+      arguments_as_text(6, argv),
+      (std::vector<std::string>{"/usr/bin/kelvorin-desktop", "kelvorin://auth/callback?code=1", "",
+                                "caf\xC3\xA9", "bad\xEF\xBF\xBD\xEF\xBF\xBD(end", "\xEF\xBF\xBD"}));
+  EXPECT_TRUE(arguments_as_text(0, argv).empty());
 }
 
 TEST(NativeMenu, SetupInstallsTheFourSubmenus) {

@@ -66,12 +66,14 @@ class OpenerTest : public ::testing::Test {
 
   json call(std::string_view command, json args) {
     auto answer = std::make_shared<std::optional<std::string>>();
-    m_app.handle().core().bridge().receive(
-        bridge::IncomingCall{
-            "main", "main", std::string(BUILTIN_PAGE), std::string(BUILTIN_PAGE),
-            "kelvorin-shell://localhost",
-            json{{"id", 1}, {"command", command}, {"args", std::move(args)}}.dump()},
-        [answer](std::string text) { *answer = std::move(text); });
+    detail::core_of(m_app.handle())
+        .bridge()
+        .receive(
+            bridge::IncomingCall{
+                "main", "main", std::string(BUILTIN_PAGE), std::string(BUILTIN_PAGE),
+                "kelvorin-shell://localhost",
+                json{{"id", 1}, {"command", command}, {"args", std::move(args)}}.dump()},
+            [answer](std::string text) { *answer = std::move(text); });
     EXPECT_TRUE(m_app.run_until([&] { return answer->has_value(); }));
     return answer->has_value() ? json::parse(**answer) : json();
   }
@@ -181,7 +183,7 @@ TEST(Opener, EveryWindowGetsTheLinkClickScript) {
   WindowSettings settings;
   settings.label = "main";
   ASSERT_TRUE(build_window(app.handle(), std::move(settings)));
-  EXPECT_EQ(app.handle().core().plugin_page_scripts(),
+  EXPECT_EQ(detail::core_of(app.handle()).plugin_page_scripts(),
             (std::vector<std::string>{*OpenerPlugin(true).page_script()}));
 }
 

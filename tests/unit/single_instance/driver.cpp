@@ -75,9 +75,9 @@ int launch(const std::vector<std::string>& args, const char* program) {
   if (i >= args.size()) fail("no application identifier");
   std::string app_id = args[i++];
 
-  std::vector<const char*> argv{program};
-  for (; i < args.size(); ++i) argv.push_back(args[i].c_str());
-  auto launch = shell::current_launch(static_cast<int>(argv.size()), argv.data());
+  std::vector<std::string> launch_args{program};
+  launch_args.insert(launch_args.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+  auto launch = shell::current_launch(std::move(launch_args));
 
   // Blocked before any thread starts, so that only sigwait() below receives them.
   sigset_t stop_signals;

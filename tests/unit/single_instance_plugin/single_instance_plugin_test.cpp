@@ -16,7 +16,7 @@ namespace kelvorin::shell {
 namespace {
 
 struct Received {
-  const detail::AppCore* core = nullptr;
+  const SingleInstancePlugin* plugin = nullptr;  // which application it was
   bool on_ui_thread = true;
   std::vector<std::string> args;
   std::string cwd;
@@ -33,7 +33,8 @@ class SingleInstancePluginTest : public testing::RuntimeDirTest {
         [this, body](const AppHandle& app, std::vector<std::string> args, std::string cwd) {
           if (body) body(args);
           std::lock_guard lock(m_mutex);
-          m_received.push_back({&app.core(), app.is_ui_thread(), std::move(args), std::move(cwd)});
+          m_received.push_back({app.plugin<SingleInstancePlugin>(), app.is_ui_thread(),
+                                std::move(args), std::move(cwd)});
         }));
     auto definition = testing::test_definition();
     definition.config.identifier = std::move(identifier);
@@ -71,7 +72,7 @@ TEST_F(SingleInstancePluginTest, ALaterLaunchReachesTheCallbackOffTheUiThread) {
       {{"/usr/bin/kelvorin-desktop", "kelvorin://auth/callback?code=1", ""}, "/some/where"}));
   ASSERT_TRUE(wait_for_launches(1));
   const auto launch = received().at(0);
-  EXPECT_EQ(launch.core, &app.handle().core());
+  EXPECT_EQ(launch.plugin, app.handle().plugin<SingleInstancePlugin>());
   EXPECT_FALSE(launch.on_ui_thread);
   EXPECT_EQ(launch.args, (std::vector<std::string>{"/usr/bin/kelvorin-desktop",
                                                    "kelvorin://auth/callback?code=1", ""}));
@@ -101,7 +102,8 @@ TEST_F(SingleInstancePluginTest, ALaunchsActivationTokenGoesWithTheFocusItsHandl
       [this](const AppHandle& app, std::vector<std::string> args, std::string) {
         if (args.at(1) == "focus") (void)app.get_window("main")->set_focus();
         std::lock_guard lock(m_mutex);
-        m_received.push_back({&app.core(), app.is_ui_thread(), std::move(args), {}});
+        m_received.push_back(
+            {app.plugin<SingleInstancePlugin>(), app.is_ui_thread(), std::move(args), {}});
       }));
   builder.setup([](const AppHandle& app) -> std::expected<void, Error> {
     WindowSettings settings;

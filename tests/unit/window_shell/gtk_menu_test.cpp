@@ -106,7 +106,7 @@ bool bound(GtkWindow* window, guint key, GdkModifierType modifiers) {
 class GtkMenuTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    if (m_app) m_app->handle().core().shut_down();
+    if (m_app) detail::core_of(m_app->handle()).shut_down();
     if (m_window_manager != 0) kill(m_window_manager, SIGTERM);
   }
 
@@ -118,10 +118,11 @@ class GtkMenuTest : public ::testing::Test {
     auto app = std::move(builder).build(definition());
     EXPECT_TRUE(app.has_value()) << app.error().message;
     m_app.emplace(std::move(*app));
-    m_app->handle().core().set_run_event_handler([this](const AppHandle&, const RunEvent& event) {
-      m_events.emplace_back(run_event_name(event));
-    });
-    m_app->handle().core().loop_ready();
+    detail::core_of(m_app->handle())
+        .set_run_event_handler([this](const AppHandle&, const RunEvent& event) {
+          m_events.emplace_back(run_event_name(event));
+        });
+    detail::core_of(m_app->handle()).loop_ready();
     return m_app->handle();
   }
 

@@ -52,11 +52,11 @@ class GtkPermissionTest : public ::testing::Test {
     auto app = std::move(builder).build(definition());
     ASSERT_TRUE(app.has_value()) << app.error().message;
     m_app.emplace(std::move(*app));
-    m_app->handle().core().loop_ready();
+    detail::core_of(m_app->handle()).loop_ready();
   }
 
   void TearDown() override {
-    if (m_app) m_app->handle().core().shut_down();
+    if (m_app) detail::core_of(m_app->handle()).shut_down();
   }
 
   // Opens window `label` on the media page with `handler`, on mock capture devices.

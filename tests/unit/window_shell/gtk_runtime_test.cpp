@@ -122,7 +122,7 @@ struct Load {
 class GtkRuntimeTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    if (m_app) m_app->handle().core().shut_down();
+    if (m_app) detail::core_of(m_app->handle()).shut_down();
   }
 
   // Builds the application and makes the loop ready, as App::run would.
@@ -133,7 +133,7 @@ class GtkRuntimeTest : public ::testing::Test {
     auto app = builder.build(definition());
     EXPECT_TRUE(app.has_value()) << app.error().message;
     m_app.emplace(std::move(*app));
-    m_app->handle().core().loop_ready();
+    detail::core_of(m_app->handle()).loop_ready();
     return m_app->handle();
   }
 
@@ -210,12 +210,13 @@ TEST_F(GtkRuntimeTest, WindowOpensOnABuiltinPageAndReportsItsLoad) {
 TEST_F(GtkRuntimeTest, WindowIsCentredKeepsItsMinimumAndReportsResizes) {
   std::vector<LogicalSize> resizes;
   start();
-  m_app->handle().core().set_run_event_handler([&](const AppHandle&, const RunEvent& event) {
-    auto* window_event = std::get_if<run_event::WindowEvent>(&event);
-    if (window_event && window_event->kind == run_event::WindowEventKind::Resized) {
-      resizes.push_back(window_event->size);
-    }
-  });
+  detail::core_of(m_app->handle())
+      .set_run_event_handler([&](const AppHandle&, const RunEvent& event) {
+        auto* window_event = std::get_if<run_event::WindowEvent>(&event);
+        if (window_event && window_event->kind == run_event::WindowEventKind::Resized) {
+          resizes.push_back(window_event->size);
+        }
+      });
   Window window = open(settings_for("splash.html"));
   ASSERT_TRUE(pump_until([] { return gtk_widget_get_mapped(first_toplevel()); }));
   int x = 0;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "window_shell/testing/test_app.h"
-#include "window_shell/window_builder.h"
 
 namespace kelvorin::shell {
 namespace {
@@ -24,12 +23,14 @@ struct Asked {
 
 // Opens window "main" whose handler records each request and answers `allow`.
 void open_main(TestApp& app, std::shared_ptr<Asked> asked, bool allow) {
-  auto window = WindowBuilder(app.handle(), "main", "splash.html")
-                    .on_permission([asked, allow](const PermissionRequest& r) {
-                      asked->requests.push_back(r);
-                      return allow;
-                    })
-                    .build();
+  WindowSettings settings;
+  settings.label = "main";
+  settings.start_page = "splash.html";
+  settings.on_permission = [asked, allow](const PermissionRequest& r) {
+    asked->requests.push_back(r);
+    return allow;
+  };
+  auto window = build_window(app.handle(), std::move(settings));
   ASSERT_TRUE(window.has_value()) << window.error().message;
 }
 

@@ -12,7 +12,6 @@
 #include "window_shell/builder.h"
 #include "window_shell/fatal_error.h"
 #include "window_shell/plugin.h"
-#include "window_shell/window_builder.h"
 
 namespace kelvorin::shell {
 namespace {
@@ -344,22 +343,20 @@ TEST(TestAppWindows, RefusesBadSettings) {
   EXPECT_FALSE(app.handle().get_window("main").has_value());
 }
 
-TEST(TestAppWindows, BuilderKeepsEverySetting) {
+TEST(TestAppWindows, TheRuntimeIsGivenEverySetting) {
   TestApp app;
-  auto window = WindowBuilder(app.handle(), "main", "splash.html")
-                    .title("Kelvorin")
-                    .inner_size(1280, 800)
-                    .min_inner_size(800, 600)
-                    .center()
-                    .focused(true)
-                    .background_color(*parse_color("#fafbfc"))
-                    .initialization_script("window.a = 1;")
-                    .disable_file_drop()
-                    .title_bar_style(TitleBarStyle::Overlay)
-                    .hidden_title(true)
-                    .traffic_light_position({14, 20})
-                    .build();
-  ASSERT_TRUE(window.has_value());
+  WindowSettings given = main_settings();
+  given.title = "Kelvorin";
+  given.inner_size = {1280, 800};
+  given.min_inner_size = LogicalSize{800, 600};
+  given.centered = true;
+  given.focused = true;
+  given.background_color = *parse_color("#fafbfc");
+  given.initialization_scripts = {"window.a = 1;"};
+  given.title_bar_style = TitleBarStyle::Overlay;
+  given.hidden_title = true;
+  given.traffic_light_position = LogicalPosition{14, 20};
+  ASSERT_TRUE(build_window(app.handle(), given).has_value());
   const WindowSettings* settings = app.window_settings("main");
   ASSERT_NE(settings, nullptr);
   EXPECT_EQ(settings->title, "Kelvorin");
@@ -370,7 +367,44 @@ TEST(TestAppWindows, BuilderKeepsEverySetting) {
   EXPECT_EQ(settings->initialization_scripts, std::vector<std::string>{"window.a = 1;"});
   EXPECT_FALSE(settings->file_drop_enabled);
   EXPECT_EQ(settings->title_bar_style, TitleBarStyle::Overlay);
+  EXPECT_TRUE(settings->hidden_title);
   EXPECT_EQ(settings->traffic_light_position, (LogicalPosition{14, 20}));
+}
+
+// The desktop's request to show the application focuses the window the application named
+// for it, passing the request's token on; a token nobody used is not left for later.
+TEST(TestAppWindows, ActivateFocusesTheNamedWindowWithTheRequestsToken) {
+  struct Case {
+    std::optional<std::string> named;
+    bool main_open;
+    std::string token;
+    TestApp::Operations expected;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"main", true, "tok-1", {{"focus", "main", "tok-1"}}},
+           {"main", true, "", {{"focus", "main"}}},
+           {"main", true, "not a token", {{"focus", "main"}}},
+           {"main", false, "tok-1", {}},
+           {"other", true, "tok-1", {}},
+           {std::nullopt, true, "tok-1", {}},
+       }) {
+    const std::string what =
+        c.named.value_or("(none)") + (c.main_open ? " open " : " closed ") + c.token;
+    Builder builder;
+    if (c.named) builder.focus_on_activate(*c.named);
+    TestApp app(std::move(builder));
+    app.start();
+    if (c.main_open) {
+      ASSERT_TRUE(build_window(app.handle(), main_settings()).has_value()) << what;
+    }
+    app.clear_operations();
+    app.activate(c.token);
+    EXPECT_EQ(app.operations(), c.expected) << what;
+    if (!c.main_open) continue;
+    app.clear_operations();
+    ASSERT_TRUE(app.handle().get_window("main")->set_focus().has_value()) << what;
+    EXPECT_EQ(app.operations(), (TestApp::Operations{{"focus", "main"}})) << what;
+  }
 }
 
 TEST(TestAppWindows, OperationsAreRecordedAndCanBeMadeToFail) {

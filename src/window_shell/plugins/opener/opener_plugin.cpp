@@ -1,7 +1,6 @@
 #include "window_shell/plugins/opener/opener_plugin.h"
 
 #include "url/url.h"
-#include "window_shell/detail/app_core.h"
 #include "window_shell/plugins/opener/url_scope.h"
 
 namespace kelvorin::shell {
@@ -82,7 +81,7 @@ std::expected<void, Error> OpenerPlugin::open_url(std::string_view url,
   if (!parsed) return std::unexpected(Error("\"" + std::string(url) + "\" is not a URL"));
   if (m_launcher) return m_launcher(parsed->to_string());
   if (!m_app) return std::unexpected(Error("the opener has not started"));
-  return m_app->core().runtime().open_with_default_handler(parsed->to_string());
+  return m_app->open_with_default_handler(parsed->to_string());
 }
 
 }  // namespace kelvorin::shell

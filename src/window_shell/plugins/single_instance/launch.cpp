@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace kelvorin::shell {
 namespace {
@@ -21,9 +22,9 @@ std::string activation_token_from_environment() {
 
 }  // namespace
 
-Launch current_launch(int argc, const char* const* argv) {
+Launch current_launch(std::vector<std::string> args) {
   Launch launch;
-  launch.args.assign(argv, argv + argc);
+  launch.args = std::move(args);
   // get_current_dir_name() would prefer $PWD, which can name a symbolic link or be
   // stale; getcwd(NULL, 0) reports the folder itself, however long its path.
   std::unique_ptr<char, decltype(&::free)> cwd(::getcwd(nullptr, 0), &::free);

@@ -22,8 +22,8 @@ struct Launch {
   friend bool operator==(const Launch&, const Launch&) = default;
 };
 
-// This process's launch: `argc`/`argv` as main() received them, the current folder and
-// the activation token of its environment.
-Launch current_launch(int argc, const char* const* argv);
+// This process's launch: `args` (its arguments as text, program path first), the current
+// folder and the activation token of its environment.
+Launch current_launch(std::vector<std::string> args);
 
 }  // namespace kelvorin::shell

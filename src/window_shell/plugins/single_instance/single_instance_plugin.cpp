@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "window_shell/detail/app_core.h"
-
 namespace kelvorin::shell {
 
 SingleInstancePlugin::SingleInstancePlugin(std::vector<std::string> launch_args, Callback callback,
@@ -17,16 +15,15 @@ SingleInstancePlugin::SingleInstancePlugin(std::vector<std::string> launch_args,
 SingleInstancePlugin::~SingleInstancePlugin() = default;
 
 std::expected<void, Error> SingleInstancePlugin::start(const AppHandle& app) {
-  Launch launch = current_launch(0, nullptr);
-  launch.args = m_launch_args;
+  const Launch launch = current_launch(m_launch_args);
   // The receiver holds the application weakly: the application owns this plug-in, so a
   // strong handle would keep both alive for ever.
-  std::weak_ptr<detail::AppCore> weak_core = app.core().weak_from_this();
-  auto on_launch = [weak_core, callback = m_callback](Launch received) {
-    if (auto core = weak_core.lock()) {
+  auto on_launch = [weak_app = WeakAppHandle(app), callback = m_callback](Launch received) {
+    if (auto running = weak_app.lock()) {
       // The launch's token raises the window if its handling focuses one, and goes with it.
-      const detail::HeldActivation held(core->activation(), std::move(received.activation_token));
-      (*callback)(AppHandle(core), std::move(received.args), std::move(received.cwd));
+      running->with_activation_token(std::move(received.activation_token), [&] {
+        (*callback)(*running, std::move(received.args), std::move(received.cwd));
+      });
     }
   };
   auto acquired =
