@@ -1,4 +1,4 @@
-#include "lib/deep_link_payload.h"
+#include "lib/sign_in/deep_link_payload.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
-#include "lib/incoming_links.h"
+#include "lib/sign_in/incoming_links.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "lib/deep_link_listeners.h"
-#include "window_shell/plugins/deep_link/deep_link_plugin.h"
-#include "lib/run_event_handler.h"
-#include "lib/second_launch.h"
+#include "lib/sign_in/deep_link_listeners.h"
+#include "lib/sign_in/run_event_handler.h"
+#include "lib/sign_in/second_launch.h"
 #include "shell_fixture.h"
 #include "window_shell/fatal_error.h"
+#include "window_shell/plugins/deep_link/deep_link_plugin.h"
 
 namespace kelvorin {
 namespace {

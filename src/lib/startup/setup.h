@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/splash_triggers.h"
+#include "lib/connectivity/splash_triggers.h"
 #include "window_shell/app_handle.h"
 #include "window_shell/error.h"
 

@@ -9,11 +9,9 @@
 #include <string_view>
 #include <vector>
 
-
 namespace kelvorin {
 
 // The array's strings, decoded, in order; nothing when the payload does not read.
 std::optional<std::vector<std::string>> read_link_texts(std::string_view payload);
-
 
 }  // namespace kelvorin

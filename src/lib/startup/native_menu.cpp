@@ -1,6 +1,6 @@
-#include "lib/native_menu.h"
+#include "lib/startup/native_menu.h"
 
-#include "lib/main_window.h"
+#include "lib/main_window/main_window.h"
 
 namespace kelvorin {
 

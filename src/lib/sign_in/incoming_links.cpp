@@ -1,11 +1,11 @@
-#include "lib/incoming_links.h"
+#include "lib/sign_in/incoming_links.h"
 
 #include <optional>
 
-#include "lib/diagnostic_log.h"
 #include "lib/shared_states.h"
-#include "lib/sign_in_handover.h"
-#include "lib/sign_in_links.h"
+#include "lib/sign_in/sign_in_handover.h"
+#include "lib/sign_in/sign_in_links.h"
+#include "lib/startup/diagnostic_log.h"
 #include "window_shell/fatal_error.h"
 
 namespace kelvorin {

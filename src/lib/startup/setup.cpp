@@ -1,17 +1,17 @@
-#include "lib/setup.h"
+#include "lib/startup/setup.h"
 
 #include <fstream>
 #include <iterator>
 
-#include "lib/client_app_url.h"
-#include "lib/deep_link_listeners.h"
-#include "lib/incoming_links.h"
-#include "lib/main_window.h"
-#include "lib/native_menu.h"
-#include "lib/probe_worker.h"
+#include "lib/connectivity/client_app_url.h"
+#include "lib/connectivity/probe_worker.h"
+#include "lib/main_window/main_window.h"
+#include "lib/main_window/web_process_recovery.h"
 #include "lib/shared_states.h"
+#include "lib/sign_in/deep_link_listeners.h"
+#include "lib/sign_in/incoming_links.h"
+#include "lib/startup/native_menu.h"
 #include "lib/unicode_text.h"
-#include "lib/web_process_recovery.h"
 #include "window_shell/plugins/deep_link/deep_link_plugin.h"
 
 namespace kelvorin {

@@ -1,9 +1,9 @@
-#include "lib/navigation_handlers.h"
+#include "lib/main_window/navigation_handlers.h"
 
-#include "lib/main_window.h"
-#include "lib/navigation_policy.h"
-#include "lib/system_opener.h"
-#include "lib/window_navigation.h"
+#include "lib/main_window/main_window.h"
+#include "lib/main_window/navigation_policy.h"
+#include "lib/main_window/system_opener.h"
+#include "lib/main_window/window_navigation.h"
 
 namespace kelvorin {
 

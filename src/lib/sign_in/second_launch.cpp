@@ -1,9 +1,9 @@
-#include "lib/second_launch.h"
+#include "lib/sign_in/second_launch.h"
 
-#include "lib/argv_debug_form.h"
-#include "lib/client_app_url.h"
-#include "lib/diagnostic_log.h"
-#include "lib/incoming_links.h"
+#include "lib/connectivity/client_app_url.h"
+#include "lib/sign_in/argv_debug_form.h"
+#include "lib/sign_in/incoming_links.h"
+#include "lib/startup/diagnostic_log.h"
 
 namespace kelvorin {
 

@@ -1,7 +1,7 @@
-#include "lib/deep_link_listeners.h"
+#include "lib/sign_in/deep_link_listeners.h"
 
-#include "lib/deep_link_payload.h"
-#include "lib/incoming_links.h"
+#include "lib/sign_in/deep_link_payload.h"
+#include "lib/sign_in/incoming_links.h"
 #include "window_shell/plugins/deep_link/deep_link_plugin.h"
 
 namespace kelvorin {

@@ -1,7 +1,7 @@
-#include "lib/run_event_handler.h"
+#include "lib/sign_in/run_event_handler.h"
 
-#include "lib/client_app_url.h"
-#include "lib/incoming_links.h"
+#include "lib/connectivity/client_app_url.h"
+#include "lib/sign_in/incoming_links.h"
 
 namespace kelvorin {
 

@@ -1,4 +1,4 @@
-#include "lib/system_opener.h"
+#include "lib/main_window/system_opener.h"
 
 #include "window_shell/plugins/opener/opener_plugin.h"
 
