@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "lib/sign_in/deep_link_payload.h"
+#include "lib/sign_in/incoming_links.h"
 #include "lib/sign_in/sign_in_links.h"
 
 using kelvorin::fuzz::check;

@@ -8,7 +8,6 @@
 #include "lib/main_window/main_window.h"
 #include "lib/main_window/web_process_recovery.h"
 #include "lib/shared_states.h"
-#include "lib/sign_in/deep_link_listeners.h"
 #include "lib/sign_in/incoming_links.h"
 #include "lib/startup/native_menu.h"
 #include "lib/unicode_text.h"

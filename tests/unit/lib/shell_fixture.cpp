@@ -9,7 +9,7 @@
 #include "lib/connectivity/retry_command.h"
 #include "lib/connectivity/splash_triggers.h"
 #include "lib/main_window/web_process_recovery.h"
-#include "lib/sign_in/run_event_handler.h"
+#include "lib/sign_in/incoming_links.h"
 #include "window_shell/fatal_error.h"
 #include "window_shell/plugins/deep_link/deep_link_plugin.h"
 #include "window_shell/plugins/opener/opener_plugin.h"
