@@ -9,11 +9,26 @@
 #include "lib/main_window/web_process_recovery.h"
 #include "lib/shared_states.h"
 #include "lib/sign_in/incoming_links.h"
-#include "lib/startup/native_menu.h"
 #include "lib/unicode_text.h"
 #include "window_shell/plugins/deep_link/deep_link_plugin.h"
 
 namespace kelvorin {
+
+shell::Menu application_menu() {
+  using enum shell::PredefinedItem;
+  const shell::MenuItem about{About, std::string(WINDOW_TITLE)};
+  return {{
+      {std::string(WINDOW_TITLE),
+       {about, Separator, Services, Separator, Hide, HideOthers, ShowAll, Separator, Quit}},
+      {"Edit", {Undo, Redo, Separator, Cut, Copy, Paste, SelectAll}},
+      {"View", {Fullscreen}},
+      {"Window", {Minimize, Maximize}},
+  }};
+}
+
+std::expected<void, shell::Error> install_native_menu(const shell::AppHandle& app) {
+  return app.set_app_menu(application_menu());
+}
 
 std::expected<void, shell::Error> setup_shell(const shell::AppHandle& app,
                                               const SetupOptions& options) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "lib/main_window/main_window.h"
-#include "lib/startup/native_menu.h"
 #include "shell_fixture.h"
 #include "window_shell/fatal_error.h"
 #include "window_shell/plugins/deep_link/deep_link_plugin.h"
