@@ -5,14 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "fuzz_support.h"
-#include "lib/deep_link_payload.h"
-#include "lib/sign_in_links.h"
+#include "lib/sign_in/incoming_links.h"
+#include "lib/sign_in/sign_in_links.h"
 
 using kelvorin::fuzz::check;
 using kelvorin::fuzz::printable;

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "lib/sign_in_links.h"
+#include "lib/sign_in/sign_in_links.h"
 #include "url/url.h"
 
 namespace {

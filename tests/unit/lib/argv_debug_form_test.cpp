@@ -1,4 +1,4 @@
-#include "lib/argv_debug_form.h"
+#include "lib/sign_in/argv_debug_form.h"
 
 #include <gtest/gtest.h>
 

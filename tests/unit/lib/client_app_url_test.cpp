@@ -1,4 +1,4 @@
-#include "lib/client_app_url.h"
+#include "lib/connectivity/client_app_url.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

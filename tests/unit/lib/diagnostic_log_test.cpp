@@ -1,4 +1,4 @@
-#include "lib/diagnostic_log.h"
+#include "lib/startup/diagnostic_log.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,15 +1,12 @@
-#include "lib/incoming_links.h"
+#include "lib/sign_in/incoming_links.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "lib/deep_link_listeners.h"
-#include "window_shell/plugins/deep_link/deep_link_plugin.h"
-#include "lib/run_event_handler.h"
-#include "lib/second_launch.h"
 #include "shell_fixture.h"
 #include "window_shell/fatal_error.h"
+#include "window_shell/plugins/deep_link/deep_link_plugin.h"
 
 namespace kelvorin {
 namespace {
@@ -281,6 +278,38 @@ TEST(SecondLaunch, FromAnotherThreadBesideTheUiThread) {
   receiver.join();
   EXPECT_EQ(navigations(f), 1u);
   EXPECT_EQ(count(f.log(), DROPPED), 1u);
+}
+
+TEST(DeepLinkPayload, ReadsArraysOfStringsOnly) {
+  using Texts = std::vector<std::string>;
+  struct Case {
+    std::string payload;
+    std::optional<Texts> texts;
+  } cases[] = {
+      {"[]", Texts{}},
+      {" \t\r\n[\"kelvorin://auth?x=1\"] \n\t", Texts{"kelvorin://auth?x=1"}},
+      {R"(["a","a",""])", Texts{"a", "a", ""}},
+      {R"(["kelvorin:\/\/auth?x=\u00e9"])", Texts{"kelvorin://auth?x=\u00e9"}},
+      {R"(["\u0000"])", Texts{std::string(1, '\0')}},
+      {"", std::nullopt},
+      {"kelvorin://auth", std::nullopt},
+      {R"("kelvorin://auth")", std::nullopt},
+      {"null", std::nullopt},
+      {"{}", std::nullopt},
+      {R"(["a", 1])", std::nullopt},
+      {R"(["a", null])", std::nullopt},
+      {R"(["a", ["b"]])", std::nullopt},
+      {R"(["a"] x)", std::nullopt},
+      {R"(["a"][])", std::nullopt},
+      {"[\"a\"]\u00a0", std::nullopt},
+      {"[\"a\"]\v", std::nullopt},
+      {R"(["a"] // c)", std::nullopt},
+      {"[\"\xff\"]", std::nullopt},
+      {"[\"a\"", std::nullopt},
+      {"\xEF\xBB\xBF[\"a\"]", std::nullopt},
+      {std::string("[\"a\"]\0 junk", 11), std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read_link_texts(c.payload), c.texts) << c.payload;
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-#include "lib/main_window.h"
+#include "lib/main_window/main_window.h"
 
 #include <gtest/gtest.h>
 
-#include "lib/client_app_url.h"
-#include "lib/navigation_policy.h"
+#include "lib/connectivity/client_app_url.h"
+#include "lib/main_window/navigation_policy.h"
 #include "shell_fixture.h"
 
 namespace kelvorin {

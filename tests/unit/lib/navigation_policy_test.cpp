@@ -1,8 +1,8 @@
-#include "lib/navigation_policy.h"
+#include "lib/main_window/navigation_policy.h"
 
 #include <gtest/gtest.h>
 
-#include "lib/navigation_handlers.h"
+#include "lib/main_window/navigation_handlers.h"
 #include "shell_fixture.h"
 
 namespace kelvorin {

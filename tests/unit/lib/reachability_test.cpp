@@ -1,4 +1,4 @@
-#include "lib/reachability.h"
+#include "lib/connectivity/reachability.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/probe_worker.h"
+#include "lib/connectivity/probe_worker.h"
 #include "shell_fixture.h"
 
 namespace kelvorin {

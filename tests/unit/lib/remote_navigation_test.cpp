@@ -1,9 +1,9 @@
-#include "lib/remote_navigation.h"
+#include "lib/connectivity/remote_navigation.h"
 
 #include <gtest/gtest.h>
 
-#include "lib/retry_command.h"
-#include "lib/splash_triggers.h"
+#include "lib/connectivity/retry_command.h"
+#include "lib/connectivity/splash_triggers.h"
 #include "shell_fixture.h"
 
 namespace kelvorin {

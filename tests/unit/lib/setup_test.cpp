@@ -1,12 +1,11 @@
-#include "lib/setup.h"
+#include "lib/startup/setup.h"
 
 #include <gtest/gtest.h>
 
-#include "window_shell/plugins/deep_link/deep_link_plugin.h"
-#include "lib/main_window.h"
-#include "lib/native_menu.h"
+#include "lib/main_window/main_window.h"
 #include "shell_fixture.h"
 #include "window_shell/fatal_error.h"
+#include "window_shell/plugins/deep_link/deep_link_plugin.h"
 
 namespace kelvorin {
 namespace {

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 
-#include "lib/client_app_url.h"
-#include "lib/retry_command.h"
-#include "lib/run_event_handler.h"
-#include "lib/splash_triggers.h"
-#include "lib/web_process_recovery.h"
+#include "lib/connectivity/client_app_url.h"
+#include "lib/connectivity/retry_command.h"
+#include "lib/connectivity/splash_triggers.h"
+#include "lib/main_window/web_process_recovery.h"
+#include "lib/sign_in/incoming_links.h"
 #include "window_shell/fatal_error.h"
 #include "window_shell/plugins/deep_link/deep_link_plugin.h"
 #include "window_shell/plugins/opener/opener_plugin.h"

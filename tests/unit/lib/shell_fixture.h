@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "lib/probe_worker.h"
-#include "lib/setup.h"
+#include "lib/connectivity/probe_worker.h"
 #include "lib/shared_states.h"
+#include "lib/startup/setup.h"
 #include "test_dirs.h"
 #include "window_shell/testing/test_app.h"
 

@@ -1,11 +1,11 @@
-#include "lib/sign_in_handover.h"
+#include "lib/sign_in/sign_in_handover.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "lib/remote_navigation.h"
-#include "lib/retry_command.h"
+#include "lib/connectivity/remote_navigation.h"
+#include "lib/connectivity/retry_command.h"
 #include "shell_fixture.h"
 #include "window_shell/fatal_error.h"
 

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <thread>
 
-#include "lib/definition_thread.h"
-#include "lib/serial_worker.h"
+#include "lib/connectivity/serial_worker.h"
+#include "lib/startup/definition_thread.h"
 
 namespace kelvorin {
 namespace {

@@ -1,8 +1,8 @@
-#include "lib/web_process_recovery.h"
+#include "lib/main_window/web_process_recovery.h"
 
 #include <gtest/gtest.h>
 
-#include "lib/retry_command.h"
+#include "lib/connectivity/retry_command.h"
 #include "shell_fixture.h"
 
 namespace kelvorin {

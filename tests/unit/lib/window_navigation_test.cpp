@@ -1,4 +1,4 @@
-#include "lib/window_navigation.h"
+#include "lib/main_window/window_navigation.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string_view>
 
-#include "lib/serial_worker.h"
+#include "lib/connectivity/serial_worker.h"
 #include "window_shell/app_handle.h"
 
 namespace kelvorin {

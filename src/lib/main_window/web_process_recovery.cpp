@@ -1,10 +1,10 @@
-#include "lib/web_process_recovery.h"
+#include "lib/main_window/web_process_recovery.h"
 
 #include <string>
 
-#include "lib/diagnostic_log.h"
-#include "lib/main_window.h"
-#include "lib/window_navigation.h"
+#include "lib/main_window/main_window.h"
+#include "lib/main_window/window_navigation.h"
+#include "lib/startup/diagnostic_log.h"
 #include "window_shell/builtin_origin.h"
 #include "window_shell/window.h"
 

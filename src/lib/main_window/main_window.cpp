@@ -1,9 +1,9 @@
-#include "lib/main_window.h"
+#include "lib/main_window/main_window.h"
 
-#include "lib/client_app_url.h"
-#include "lib/navigation_handlers.h"
-#include "lib/navigation_policy.h"
-#include "lib/web_process_recovery.h"
+#include "lib/connectivity/client_app_url.h"
+#include "lib/main_window/navigation_handlers.h"
+#include "lib/main_window/navigation_policy.h"
+#include "lib/main_window/web_process_recovery.h"
 #include "window_shell/color.h"
 #include "window_shell/fatal_error.h"
 

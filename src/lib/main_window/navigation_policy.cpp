@@ -1,9 +1,9 @@
-#include "lib/navigation_policy.h"
+#include "lib/main_window/navigation_policy.h"
 
 #include <algorithm>
 #include <array>
 
-#include "lib/client_app_url.h"
+#include "lib/connectivity/client_app_url.h"
 
 namespace kelvorin {
 namespace {

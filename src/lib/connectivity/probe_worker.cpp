@@ -1,6 +1,6 @@
-#include "lib/probe_worker.h"
+#include "lib/connectivity/probe_worker.h"
 
-#include "lib/reachability.h"
+#include "lib/connectivity/reachability.h"
 #include "window_shell/proxy_lookup.h"
 
 namespace kelvorin {

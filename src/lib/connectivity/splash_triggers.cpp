@@ -1,12 +1,12 @@
-#include "lib/splash_triggers.h"
+#include "lib/connectivity/splash_triggers.h"
 
 #include <exception>
 #include <system_error>
 #include <thread>
 
-#include "lib/main_window.h"
-#include "lib/probe_worker.h"
-#include "lib/remote_navigation.h"
+#include "lib/connectivity/probe_worker.h"
+#include "lib/connectivity/remote_navigation.h"
+#include "lib/main_window/main_window.h"
 #include "window_shell/fatal_error.h"
 
 namespace kelvorin {

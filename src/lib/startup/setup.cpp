@@ -1,17 +1,31 @@
-#include "lib/setup.h"
+#include "lib/startup/setup.h"
 
-#include "lib/client_app_url.h"
-#include "lib/deep_link_listeners.h"
-#include "lib/incoming_links.h"
-#include "lib/main_window.h"
-#include "lib/native_menu.h"
-#include "lib/probe_worker.h"
+#include "lib/connectivity/client_app_url.h"
+#include "lib/connectivity/probe_worker.h"
+#include "lib/main_window/main_window.h"
+#include "lib/main_window/web_process_recovery.h"
 #include "lib/shared_states.h"
+#include "lib/sign_in/incoming_links.h"
 #include "lib/unicode_text.h"
-#include "lib/web_process_recovery.h"
 #include "window_shell/plugins/deep_link/deep_link_plugin.h"
 
 namespace kelvorin {
+
+shell::Menu application_menu() {
+  using enum shell::PredefinedItem;
+  const shell::MenuItem about{About, std::string(WINDOW_TITLE)};
+  return {{
+      {std::string(WINDOW_TITLE),
+       {about, Separator, Services, Separator, Hide, HideOthers, ShowAll, Separator, Quit}},
+      {"Edit", {Undo, Redo, Separator, Cut, Copy, Paste, SelectAll}},
+      {"View", {Fullscreen}},
+      {"Window", {Minimize, Maximize}},
+  }};
+}
+
+std::expected<void, shell::Error> install_native_menu(const shell::AppHandle& app) {
+  return app.set_app_menu(application_menu());
+}
 
 std::expected<void, shell::Error> setup_shell(const shell::AppHandle& app,
                                               const SetupOptions& options) {

@@ -1,4 +1,4 @@
-#include "lib/reachability.h"
+#include "lib/connectivity/reachability.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

@@ -1,14 +1,14 @@
-#include "lib/remote_navigation.h"
+#include "lib/connectivity/remote_navigation.h"
 
 #include <optional>
 
-#include "lib/client_app_url.h"
-#include "lib/diagnostic_log.h"
-#include "lib/main_window.h"
-#include "lib/probe_worker.h"
+#include "lib/connectivity/client_app_url.h"
+#include "lib/connectivity/probe_worker.h"
+#include "lib/main_window/main_window.h"
+#include "lib/main_window/window_navigation.h"
 #include "lib/shared_states.h"
-#include "lib/sign_in_handover.h"
-#include "lib/window_navigation.h"
+#include "lib/sign_in/sign_in_handover.h"
+#include "lib/startup/diagnostic_log.h"
 
 namespace kelvorin {
 namespace {

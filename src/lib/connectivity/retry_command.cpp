@@ -1,11 +1,11 @@
-#include "lib/retry_command.h"
+#include "lib/connectivity/retry_command.h"
 
-#include "lib/main_window.h"
-#include "lib/probe_worker.h"
-#include "lib/remote_navigation.h"
+#include "lib/connectivity/probe_worker.h"
+#include "lib/connectivity/remote_navigation.h"
+#include "lib/main_window/main_window.h"
+#include "lib/main_window/window_navigation.h"
 #include "lib/shared_states.h"
-#include "lib/sign_in_handover.h"
-#include "lib/window_navigation.h"
+#include "lib/sign_in/sign_in_handover.h"
 
 namespace kelvorin {
 

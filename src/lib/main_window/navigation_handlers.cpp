@@ -1,9 +1,9 @@
-#include "lib/navigation_handlers.h"
+#include "lib/main_window/navigation_handlers.h"
 
-#include "lib/main_window.h"
-#include "lib/navigation_policy.h"
-#include "lib/system_opener.h"
-#include "lib/window_navigation.h"
+#include "lib/main_window/main_window.h"
+#include "lib/main_window/navigation_policy.h"
+#include "lib/main_window/window_navigation.h"
+#include "window_shell/plugins/opener/opener_plugin.h"
 
 namespace kelvorin {
 
@@ -35,7 +35,8 @@ bool goes_to_default_handler(const url::Url& url, std::string_view app_host) {
 
 void handle_blocked_navigation(const shell::AppHandle& app, const url::Url& url,
                                std::string_view app_host) {
-  if (goes_to_default_handler(url, app_host)) (void)open_with_default_handler(app, url.href());
+  if (!goes_to_default_handler(url, app_host)) return;
+  if (const auto* opener = app.plugin<shell::OpenerPlugin>()) (void)opener->open_url(url.href());
 }
 
 }  // namespace kelvorin

@@ -1,4 +1,4 @@
-#include "lib/serial_worker.h"
+#include "lib/connectivity/serial_worker.h"
 
 #include <condition_variable>
 #include <deque>

@@ -1,4 +1,4 @@
-#include "lib/definition_thread.h"
+#include "lib/startup/definition_thread.h"
 
 #include <pthread.h>
 

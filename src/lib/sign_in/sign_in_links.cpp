@@ -1,4 +1,4 @@
-#include "lib/sign_in_links.h"
+#include "lib/sign_in/sign_in_links.h"
 
 #include "lib/unicode_text.h"
 #include "url/url.h"

@@ -1,4 +1,4 @@
-#include "lib/diagnostic_log.h"
+#include "lib/startup/diagnostic_log.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

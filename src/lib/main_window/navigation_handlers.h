@@ -27,8 +27,9 @@ shell::NewWindowAnswer redirect_new_window(const shell::AppHandle& app, const ur
 bool goes_to_default_handler(const url::Url& url, std::string_view app_host);
 
 // Hands http and https links to hosts outside the host family and the local asset host,
-// and mailto and tel links, to the user's default handler; drops everything else. The
-// opener's outcome is ignored.
+// and mailto and tel links, to the user's default handler through the system opener
+// plug-in that run() registers (naming no application); drops everything else, and
+// everything without the plug-in. The opener's outcome is ignored.
 void handle_blocked_navigation(const shell::AppHandle& app, const url::Url& url,
                                std::string_view app_host);
 

@@ -10,11 +10,23 @@
 #include <string>
 #include <vector>
 
-#include "lib/splash_triggers.h"
+#include "lib/connectivity/splash_triggers.h"
 #include "window_shell/app_handle.h"
 #include "window_shell/error.h"
+#include "window_shell/menu.h"
 
 namespace kelvorin {
+
+// The application menu: predefined items only, so the shell handles no menu events.
+// "Kelvorin" (About labelled "Kelvorin", Services, Hide, Hide Others, Show All, Quit, with
+// separators), "Edit" (Undo, Redo, Cut, Copy, Paste, Select All), "View" (Full Screen),
+// "Window" (Minimize, Maximize). The window shell leaves out the macOS-only items where
+// they have no counterpart.
+shell::Menu application_menu();
+
+// Installs application_menu() as the menu of the whole application, replacing any other;
+// the window shell's error when it refuses the menu. UI thread.
+std::expected<void, shell::Error> install_native_menu(const shell::AppHandle& app);
 
 struct SetupOptions {
   // The process arguments, program path first, as UTF-8 text.

@@ -1,14 +1,14 @@
-#include "lib/sign_in_handover.h"
+#include "lib/sign_in/sign_in_handover.h"
 
 #include <future>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "lib/diagnostic_log.h"
-#include "lib/main_window.h"
+#include "lib/main_window/main_window.h"
+#include "lib/main_window/window_navigation.h"
 #include "lib/shared_states.h"
-#include "lib/window_navigation.h"
+#include "lib/startup/diagnostic_log.h"
 #include "window_shell/fatal_error.h"
 
 namespace kelvorin {

@@ -1,6 +1,6 @@
-#include "lib/window_navigation.h"
+#include "lib/main_window/window_navigation.h"
 
-#include "lib/diagnostic_log.h"
+#include "lib/startup/diagnostic_log.h"
 #include "url/url.h"
 
 namespace kelvorin {
