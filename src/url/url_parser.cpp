@@ -16,6 +16,7 @@
 #include "url/host_parser.h"
 #include "url/input_cleanup.h"
 #include "url/percent_encoding.h"
+#include "url/plain_special_url.h"
 #include "url/scheme.h"
 #include "url/url.h"
 
@@ -239,6 +240,8 @@ class UrlParser {
 
 std::expected<Url, ParseError> Url::parse(std::string_view input, const Url* base) {
   if (input.size() > MAX_INPUT_LENGTH) return std::unexpected(ParseError::Failure);
+  Url url;
+  if (parse_plain_special_url(input, url)) return url;
   std::string storage;
   return UrlParser(clean_input(input, storage), base).run();
 }
