@@ -184,7 +184,10 @@ bool parse_plain_special_url(std::string_view input, Url& url) {
   }
 
   // The port, without the "the default port is no port" rule yet.
-  std::optional<std::uint16_t> port;
+  // Not a std::optional: its parts, copied byte by byte into the URL, made the copy wait
+  // for the stores before it.
+  bool has_port = false;
+  std::uint16_t port = 0;
   if (pointer < size && input[pointer] == ':') {
     const std::size_t digits_start = ++pointer;
     unsigned value = 0;
@@ -193,6 +196,7 @@ bool parse_plain_special_url(std::string_view input, Url& url) {
       if (value > 65535) return false;
     }
     if (pointer > digits_start && value != *default_port_of_scheme) {
+      has_port = true;
       port = static_cast<std::uint16_t>(value);
     }
   }
@@ -224,11 +228,11 @@ bool parse_plain_special_url(std::string_view input, Url& url) {
   // The serialisation, written once.
   char port_text[5];
   const std::size_t port_size =
-      port ? static_cast<std::size_t>(
-                 std::to_chars(port_text, port_text + sizeof port_text, *port).ptr - port_text)
-           : 0;
+      has_port ? static_cast<std::size_t>(
+                     std::to_chars(port_text, port_text + sizeof port_text, port).ptr - port_text)
+               : 0;
   const std::size_t host_end = host_start + host_size;
-  const std::size_t path_start = host_end + (port ? 1 + port_size : 0);
+  const std::size_t path_start = host_end + (has_port ? 1 + port_size : 0);
   const std::size_t rest_in_output = path_start + (has_path ? 0 : 1);
   const std::size_t output_size = rest_in_output + (size - rest_start);
   url.m_href.resize_and_overwrite(output_size, [&](char* out, std::size_t) {
@@ -239,7 +243,7 @@ bool parse_plain_special_url(std::string_view input, Url& url) {
     } else {
       std::memcpy(out + host_start, input.data() + host_start, host_size);
     }
-    if (port) {
+    if (has_port) {
       out[host_end] = ':';
       std::memcpy(out + host_end + 1, port_text, port_size);
     }
@@ -259,7 +263,7 @@ bool parse_plain_special_url(std::string_view input, Url& url) {
   url.m_path_start = static_cast<std::uint32_t>(path_start);
   url.m_query_start = offset(query_start);
   url.m_fragment_start = offset(fragment_start);
-  url.m_port = port;
+  if (has_port) url.m_port = port;
   url.m_has_host = true;
   url.m_special = true;
   return true;
