@@ -26,6 +26,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "url/domain_to_ascii.h"
 #include "url/ipv4.h"
 #include "url/percent_encoding.h"
@@ -37,13 +41,12 @@ namespace {
 // The classes a byte may belong to; a byte's entry in the table holds the bits of its classes.
 enum ByteClass : std::uint8_t {
   LETTER = 1 << 0,     // ASCII letter, as in a special scheme
-  UPPER = 1 << 1,      // ASCII upper-case letter, which a scheme or domain lower-cases
-  DIGIT = 1 << 2,      // ASCII digit
-  HOST = 1 << 3,       // ASCII and no forbidden domain code point
-  PATH = 1 << 4,       // "/" or a byte outside the path percent-encode set (which holds "?", "#")
-  DOT_START = 1 << 5,  // "." or "%", with which every dot segment starts
-  QUERY = 1 << 6,      // not in the special-query percent-encode set (which holds "#")
-  FRAGMENT = 1 << 7,   // not in the fragment percent-encode set
+  DIGIT = 1 << 1,      // ASCII digit
+  HOST = 1 << 2,       // ASCII and no forbidden domain code point
+  PATH = 1 << 3,       // "/" or a byte outside the path percent-encode set (which holds "?", "#")
+  DOT_START = 1 << 4,  // "." or "%", with which every dot segment starts
+  QUERY = 1 << 5,      // not in the special-query percent-encode set (which holds "#")
+  FRAGMENT = 1 << 6,   // not in the fragment percent-encode set
 };
 
 constexpr std::array<std::uint8_t, 256> build_classes() {
@@ -52,7 +55,6 @@ constexpr std::array<std::uint8_t, 256> build_classes() {
     const auto byte = static_cast<unsigned char>(b);
     std::uint8_t bits = 0;
     if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z')) bits |= LETTER;
-    if (b >= 'A' && b <= 'Z') bits |= UPPER;
     if (b >= '0' && b <= '9') bits |= DIGIT;
     if (b < 0x80 && !is_forbidden_domain_code_point(byte)) bits |= HOST;
     if ((!in_encode_set(byte, EncodeSet::Path) && b != '\\') || b == '/') bits |= PATH;
@@ -70,88 +72,118 @@ std::uint8_t class_at(std::string_view input, std::size_t i) {
   return CLASSES[static_cast<unsigned char>(input[i])];
 }
 
-// The index of the first byte from `from` on that is not of class `wanted`, or input.size();
-// `seen` gathers the classes of the bytes before it, and may gather those of a few bytes
-// before `from` too. Eight bytes a turn, with one test for all of them: most components are
-// long runs of bytes that need nothing done.
-[[gnu::always_inline]] inline std::size_t skip_class(std::string_view input, std::size_t from,
-                                                     ByteClass wanted, std::uint8_t& seen) {
+// Bytes up to U+0020 and from U+007F up belong to none of the classes that skip_class() reads,
+// so that the test of sixteen bytes at once below need only compare with printable bytes.
+constexpr bool only_printable_in(std::uint8_t classes) {
+  for (int b = 0; b < 256; ++b) {
+    if ((b <= 0x20 || b >= 0x7F) && (CLASSES[b] & classes) != 0) return false;
+  }
+  return true;
+}
+static_assert(only_printable_in(HOST | PATH | DOT_START | QUERY | FRAGMENT));
+
+#if defined(__SSE2__)
+
+// The printable bytes that are of one of `classes` (`member`), or of none of them.
+template <std::uint8_t classes, bool member>
+constexpr auto printable_bytes() {
+  constexpr auto selected = [](int b) { return ((CLASSES[b] & classes) != 0) == member; };
+  constexpr std::size_t count = [selected] {
+    std::size_t n = 0;
+    for (int b = 0x21; b < 0x7F; ++b) n += selected(b) ? 1 : 0;
+    return n;
+  }();
+  std::array<char, count> bytes{};
+  std::size_t n = 0;
+  for (int b = 0x21; b < 0x7F; ++b) {
+    if (selected(b)) bytes[n++] = static_cast<char>(b);
+  }
+  return bytes;
+}
+
+// Bit k is set when byte k of `block` is of one of `classes` (`member`), or of none of them.
+template <std::uint8_t classes, bool member>
+unsigned classify(__m128i block) {
+  // As signed bytes, those from U+0080 up are below U+0021.
+  __m128i found = member ? _mm_setzero_si128()
+                         : _mm_or_si128(_mm_cmplt_epi8(block, _mm_set1_epi8(0x21)),
+                                        _mm_cmpeq_epi8(block, _mm_set1_epi8(0x7F)));
+  for (const char byte : printable_bytes<classes, member>()) {
+    found = _mm_or_si128(found, _mm_cmpeq_epi8(block, _mm_set1_epi8(byte)));
+  }
+  return static_cast<unsigned>(_mm_movemask_epi8(found));
+}
+
+#endif
+
+// The index of the first byte from `from` on that is not of class `wanted`, or input.size().
+// With `watch_segment_starts`, sets `saw_dot_start` when a byte before it that follows a "/"
+// is "." or "%", as the first byte of every dot segment is.
+template <ByteClass wanted, bool watch_segment_starts = false>
+std::size_t skip_class(std::string_view input, std::size_t from, bool& saw_dot_start) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(input.data());
   const std::size_t size = input.size();
-  const auto block_classes = [&](std::size_t start, std::uint8_t& any) {
-    std::uint8_t all = 0xFF;
-    for (std::size_t k = 0; k < 8; ++k) {
-      all &= CLASSES[bytes[start + k]];
-      any |= CLASSES[bytes[start + k]];
-    }
-    return all;
-  };
   std::size_t i = from;
-  for (; i + 8 <= size; i += 8) {
-    std::uint8_t any = 0;
-    if ((block_classes(i, any) & wanted) == 0) break;
-    seen |= any;
-  }
-  // The last eight bytes of the input, which may overlap bytes already read, in one test.
-  if (i + 8 > size && size >= 8 && i < size) {
-    std::uint8_t any = 0;
-    if ((block_classes(size - 8, any) & wanted) != 0) {
-      seen |= any;
-      return size;
+#if defined(__SSE2__)
+  // Sixteen bytes a turn: most components are long runs of bytes that need nothing done. The
+  // last sixteen bytes of the input are read in one piece too, overlapping those read before.
+  if (size >= 16 && i < size) {
+    unsigned slash_before_block = 0;
+    const auto read = [&](std::size_t start, unsigned fresh) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + start));
+      const unsigned stops = classify<wanted, false>(block) & fresh;
+      if constexpr (watch_segment_starts) {
+        const unsigned before_stop = stops != 0 ? (stops & -stops) - 1 : 0xFFFF;
+        const auto slashes =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('/'))));
+        const unsigned after_slash = (slashes << 1) | slash_before_block;
+        saw_dot_start |=
+            (classify<DOT_START, true>(block) & after_slash & before_stop & fresh) != 0;
+        slash_before_block = slashes >> 15;
+      }
+      return stops;
+    };
+    for (; i + 16 <= size; i += 16) {
+      if (const unsigned stops = read(i, 0xFFFF)) {
+        return i + static_cast<std::size_t>(__builtin_ctz(stops));
+      }
     }
+    if (i == size) return size;
+    const std::size_t start = size - 16;
+    const unsigned stops = read(start, (0xFFFFU << (i - start)) & 0xFFFF);
+    return stops != 0 ? start + static_cast<std::size_t>(__builtin_ctz(stops)) : size;
   }
+#endif
   for (; i < size; ++i) {
     const std::uint8_t classes = CLASSES[bytes[i]];
     if ((classes & wanted) == 0) break;
-    seen |= classes;
+    if (watch_segment_starts && (classes & DOT_START) != 0 && i > 0 && bytes[i - 1] == '/') {
+      saw_dot_start = true;
+    }
   }
   return i;
 }
 
-// The high bit of each byte of `word` that equals `byte`, and no other bit.
-constexpr std::uint64_t bytes_equal(std::uint64_t word, unsigned char byte) {
-  constexpr std::uint64_t ONES = 0x0101010101010101ULL;
-  constexpr std::uint64_t LOW_BITS = 0x7F7F7F7F7F7F7F7FULL;
-  const std::uint64_t zero_where_equal = word ^ (ONES * byte);
-  return ~(((zero_where_equal & LOW_BITS) + LOW_BITS) | zero_where_equal | LOW_BITS);
-}
-
-// True when a segment of `path` ("/" and segments) at `start` is one to six bytes long and
-// starts with "." or "%", as every dot segment does.
-bool may_be_dot_segment(std::string_view path, std::size_t start) {
-  if (start == 0 || path[start - 1] != '/' || (path[start] != '.' && path[start] != '%')) {
-    return false;
-  }
-  const std::size_t end = std::min(path.find('/', start), path.size());
-  return end - start <= 6;
-}
-
-// True when some segment of `path` may be a dot segment. Looks for a "." or "%" after a "/"
-// eight bytes a turn; paths have dots, in file names, but seldom at the start of a segment.
+// True when some segment of `path` ("/" and segments) may be a dot segment: one of one to
+// six bytes that starts with "." or "%".
 bool may_hold_dot_segment(std::string_view path) {
-  std::size_t start = 1;
-  for (; start + 8 <= path.size(); start += 8) {
-    std::uint64_t word;
-    std::uint64_t before;
-    std::memcpy(&word, path.data() + start, 8);
-    std::memcpy(&before, path.data() + start - 1, 8);
-    const std::uint64_t after_slash =
-        bytes_equal(before, '/') & (bytes_equal(word, '.') | bytes_equal(word, '%'));
-    if (after_slash == 0) continue;
-    for (std::size_t k = start; k < start + 8; ++k) {
-      if (may_be_dot_segment(path, k)) return true;
-    }
-  }
-  for (; start < path.size(); ++start) {
-    if (may_be_dot_segment(path, start)) return true;
+  for (std::size_t start = 1; start < path.size(); ++start) {
+    if (path[start - 1] != '/' || (path[start] != '.' && path[start] != '%')) continue;
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    if (end - start <= 6) return true;
   }
   return false;
 }
 
+constexpr char to_lower(char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c | 0x20 : c); }
+
+// `size` bytes of ASCII from `in`, lower-cased, to `out`, which does not overlap `in`.
+void copy_lower_cased(char* __restrict out, const char* __restrict in, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) out[i] = to_lower(in[i]);
+}
+
 // The longest special scheme, "https".
 constexpr std::size_t MAX_SCHEME_SIZE = 5;
-
-constexpr char to_lower(char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c | 0x20 : c); }
 
 }  // namespace
 
@@ -174,14 +206,10 @@ bool parse_plain_special_url(std::string_view input, Url& url) {
   if (!default_port_of_scheme) return false;
 
   // The host: a slash right after "//" leaves it empty, so that the full parser reads it.
-  // Only a domain with a digit can end in a number.
-  std::uint8_t host_classes = 0;
-  std::size_t pointer = skip_class(input, host_start, HOST, host_classes);
+  bool unused = false;
+  std::size_t pointer = skip_class<HOST>(input, host_start, unused);
   const std::size_t host_size = pointer - host_start;
-  if (host_size == 0) return false;
-  if ((host_classes & DIGIT) != 0 && ends_in_a_number(input.substr(host_start, host_size))) {
-    return false;
-  }
+  if (host_size == 0 || ends_in_a_number(input.substr(host_start, host_size))) return false;
 
   // The port, without the "the default port is no port" rule yet.
   // Not a std::optional: its parts, copied byte by byte into the URL, made the copy wait
@@ -205,23 +233,21 @@ bool parse_plain_special_url(std::string_view input, Url& url) {
   const std::size_t rest_start = pointer;
   const bool has_path = pointer < size && input[pointer] == '/';
   if (has_path) {
-    std::uint8_t path_classes = 0;
-    pointer = skip_class(input, pointer, PATH, path_classes);
-    if ((path_classes & DOT_START) != 0 &&
-        may_hold_dot_segment(input.substr(rest_start, pointer - rest_start))) {
+    bool saw_dot_start = false;
+    pointer = skip_class<PATH, true>(input, pointer, saw_dot_start);
+    if (saw_dot_start && may_hold_dot_segment(input.substr(rest_start, pointer - rest_start))) {
       return false;
     }
   }
-  std::uint8_t ignored = 0;
   std::size_t query_start = std::string_view::npos;
   if (pointer < size && input[pointer] == '?') {
     query_start = pointer;
-    pointer = skip_class(input, pointer + 1, QUERY, ignored);
+    pointer = skip_class<QUERY>(input, pointer + 1, unused);
   }
   std::size_t fragment_start = std::string_view::npos;
   if (pointer < size && input[pointer] == '#') {
     fragment_start = pointer;
-    pointer = skip_class(input, pointer + 1, FRAGMENT, ignored);
+    pointer = skip_class<FRAGMENT>(input, pointer + 1, unused);
   }
   if (pointer != size) return false;
 
@@ -238,11 +264,7 @@ bool parse_plain_special_url(std::string_view input, Url& url) {
   url.m_href.resize_and_overwrite(output_size, [&](char* out, std::size_t) {
     std::memcpy(out, scheme, scheme_size);
     std::memcpy(out + scheme_size, "://", 3);
-    if ((host_classes & UPPER) != 0) {
-      for (std::size_t i = host_start; i < host_end; ++i) out[i] = to_lower(input[i]);
-    } else {
-      std::memcpy(out + host_start, input.data() + host_start, host_size);
-    }
+    copy_lower_cased(out + host_start, input.data() + host_start, host_size);
     if (has_port) {
       out[host_end] = ':';
       std::memcpy(out + host_end + 1, port_text, port_size);

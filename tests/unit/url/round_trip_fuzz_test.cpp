@@ -209,5 +209,31 @@ TEST(RoundTripFuzz, MutatedCommonUrlsRoundTrip) {
   }
 }
 
+// The shortcut reads input in blocks of several bytes: a byte that ends a component or needs
+// escaping, and a segment that may be a dot segment, at every offset from the start of input,
+// in each component.
+TEST(RoundTripFuzz, OddPiecesAtEveryOffset) {
+  const char* const pieces[] = {"/.", "/..", "/%2e", "/.%2E/", "/.x",      "/%41", "/./", " ",
+                                "`",  "\\",  "{",    "\x7F",   "\xC3\xA9", "?",    "#",   "'",
+                                "%",  "@",   ":",    "[",      "A",        "/"};
+  int faults = 0;
+  for (const char* piece : pieces) {
+    for (std::size_t length = 0; length < 48 && faults < 20; ++length) {
+      const std::string run(length, 'a');
+      const std::string tail(length, 'b');
+      for (const std::string& input :
+           {"https://" + run + piece + "x.example/p",
+            "https://h.example/" + run + piece + "/" + tail, "https://h.example/" + run + piece,
+            "wss://h/p?" + run + piece + "&b", "http://h/#" + run + piece + "z",
+            "https://" + run + ".example" + piece}) {
+        if (const auto fault = find_round_trip_fault(input)) {
+          ++faults;
+          ADD_FAILURE() << "input " << printable(input) << ": " << *fault;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kelvorin::url
