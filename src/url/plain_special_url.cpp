@@ -13,10 +13,10 @@
 //   dot segment, are copied as they are; an absent path is "/";
 // - query, fragment: bytes outside the special-query and fragment percent-encode sets are
 //   copied as they are.
-// Bytes up to U+0020 and from U+007F up belong to no class of the table below, so input that
-// needs trimming, stripping or UTF-8 repair never gets through. The serialisation is then the
-// input with scheme and host lower-cased, the port written in decimal, and "/" for an absent
-// path: one allocation and a few copies.
+// Bytes up to 0x20 and from 0x7F up belong to no class of the table below that a component
+// may hold, so input that needs trimming, stripping or UTF-8 repair never gets through. The
+// serialisation is then the input with scheme and host lower-cased, the port written in decimal,
+// and "/" for an absent path: one allocation and a few copies.
 
 #include "url/plain_special_url.h"
 
@@ -72,7 +72,7 @@ std::uint8_t class_at(std::string_view input, std::size_t i) {
   return CLASSES[static_cast<unsigned char>(input[i])];
 }
 
-// Bytes up to U+0020 and from U+007F up belong to none of the classes that skip_class() reads,
+// Bytes up to 0x20 and from 0x7F up belong to none of the classes that skip_class() reads,
 // so that the test of sixteen bytes at once below need only compare with printable bytes.
 constexpr bool only_printable_in(std::uint8_t classes) {
   for (int b = 0; b < 256; ++b) {
@@ -104,7 +104,7 @@ constexpr auto printable_bytes() {
 // Bit k is set when byte k of `block` is of one of `classes` (`member`), or of none of them.
 template <std::uint8_t classes, bool member>
 unsigned classify(__m128i block) {
-  // As signed bytes, those from U+0080 up are below U+0021.
+  // As signed bytes, those from 0x80 up are below 0x21.
   __m128i found = member ? _mm_setzero_si128()
                          : _mm_or_si128(_mm_cmplt_epi8(block, _mm_set1_epi8(0x21)),
                                         _mm_cmpeq_epi8(block, _mm_set1_epi8(0x7F)));
@@ -211,7 +211,7 @@ bool parse_plain_special_url(std::string_view input, Url& url) {
   const std::size_t host_size = pointer - host_start;
   if (host_size == 0 || ends_in_a_number(input.substr(host_start, host_size))) return false;
 
-  // The port, without the "the default port is no port" rule yet.
+  // The port, left out when it is the scheme's default.
   // Not a std::optional: its parts, copied byte by byte into the URL, made the copy wait
   // for the stores before it.
   bool has_port = false;
