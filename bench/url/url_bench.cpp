@@ -1,6 +1,7 @@
 // Parsing speed per URL (the "time_per_url" counter):
 // - every entry of wpt's urltestdata.json that parses, each with its base parsed ahead;
-// - a thousand typical https URLs, generated with a fixed seed (see typical_https_url).
+// - a thousand typical https URLs, generated with a fixed seed (see typical_https_url);
+// - the same URLs after a space, which take the full parser's way.
 
 #include <benchmark/benchmark.h>
 
@@ -187,6 +188,18 @@ void BM_ParseTypicalHttps(benchmark::State& state) {
   parse_all(state, TYPICAL_HTTPS);
 }
 BENCHMARK(BM_ParseTypicalHttps);
+
+// The same URLs after a space, which the parser trims: they go the state machine's way instead
+// of the shortcut for common URLs, so that way's speed stays in view.
+void BM_ParseTypicalHttpsAfterSpace(benchmark::State& state) {
+  static const std::vector<Case> cases = [] {
+    std::vector<Case> spaced;
+    for (const Case& item : TYPICAL_HTTPS) spaced.push_back({" " + item.input, std::nullopt});
+    return spaced;
+  }();
+  parse_all(state, cases);
+}
+BENCHMARK(BM_ParseTypicalHttpsAfterSpace);
 
 }  // namespace
 

@@ -11,32 +11,12 @@
 namespace kelvorin::url {
 namespace {
 
-constexpr std::array<bool, 128> build_forbidden_host() {
-  std::array<bool, 128> table{};
-  constexpr char forbidden[] = "\0\t\n\r #/:<>?@[\\]^|";
-  for (char c : std::string_view(forbidden, sizeof forbidden - 1)) {
-    table[static_cast<unsigned char>(c)] = true;
-  }
-  return table;
-}
-
-constexpr std::array<bool, 128> FORBIDDEN_HOST = build_forbidden_host();
-
-constexpr std::array<bool, 256> build_forbidden_domain() {
-  std::array<bool, 256> table{};
-  for (std::size_t b = 0; b < 128; ++b)
-    table[b] = FORBIDDEN_HOST[b] || b <= 0x1F || b == '%' || b == 0x7F;
-  return table;
-}
-
-constexpr std::array<bool, 256> FORBIDDEN_DOMAIN = build_forbidden_domain();
-
 // Each byte lower-cased, or 0 for the bytes that end the ASCII path: non-ASCII bytes and the
 // forbidden domain code points (among which is 0 itself).
 constexpr std::array<char, 256> build_ascii_lower() {
   std::array<char, 256> table{};
   for (int b = 0; b < 0x80; ++b) {
-    if (FORBIDDEN_DOMAIN[static_cast<unsigned char>(b)]) continue;
+    if (is_forbidden_domain_code_point(static_cast<unsigned char>(b))) continue;
     table[b] = static_cast<char>(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b);
   }
   return table;
@@ -90,10 +70,6 @@ std::expected<void, ParseError> append_uts46_to_ascii(std::string& out, std::str
 }
 
 }  // namespace
-
-bool is_forbidden_host_code_point(unsigned char byte) { return byte < 128 && FORBIDDEN_HOST[byte]; }
-
-bool is_forbidden_domain_code_point(unsigned char byte) { return FORBIDDEN_DOMAIN[byte]; }
 
 std::expected<void, ParseError> append_domain_to_ascii(std::string& out, std::string_view domain) {
   const std::size_t start = out.size();

@@ -17,12 +17,19 @@ bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
 bool may_need_cleanup(std::string_view input) {
   constexpr std::uint64_t ONES = 0x0101010101010101ULL;
   constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ULL;
-  std::size_t i = 0;
-  for (; i + 8 <= input.size(); i += 8) {
+  // A byte below 0x0E borrows into its high bit; a byte from 0x80 up has it already.
+  const auto word_may_need_it = [&input](std::size_t start) {
     std::uint64_t word;
-    std::memcpy(&word, input.data() + i, 8);
-    // A byte below 0x0E borrows into its high bit; a byte from 0x80 up has it already.
-    if (((word - ONES * 0x0E) | word) & HIGH_BITS) return true;
+    std::memcpy(&word, input.data() + start, 8);
+    return (((word - ONES * 0x0E) | word) & HIGH_BITS) != 0;
+  };
+  std::size_t i = 0;
+  if (input.size() >= 8) {
+    for (; i + 8 <= input.size(); i += 8) {
+      if (word_may_need_it(i)) return true;
+    }
+    // The last eight bytes in one piece, overlapping some already read.
+    return i < input.size() && word_may_need_it(input.size() - 8);
   }
   for (; i < input.size(); ++i) {
     const auto byte = static_cast<unsigned char>(input[i]);

@@ -51,6 +51,9 @@ bool ends_in_a_number(std::string_view domain) {
     return false;
   const std::size_t dot = domain.rfind('.');
   const std::string_view last = dot == std::string_view::npos ? domain : domain.substr(dot + 1);
+  // Every number, in each radix, starts with a digit; most last labels that end like one ("de",
+  // "cafe") do not.
+  if (last.empty() || last.front() < '0' || last.front() > '9') return false;
   bool all_digits = true;
   for (char c : last) all_digits = all_digits && c >= '0' && c <= '9';
   return all_digits || parse_ipv4_number(last).has_value();

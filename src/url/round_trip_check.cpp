@@ -46,16 +46,39 @@ std::optional<std::string> check_parsed(const Url& url, std::string_view how) {
   return std::nullopt;
 }
 
+// The parser's shortcut for common URLs takes no input that starts with a space, which the
+// standard trims: after a space, the same input goes the full parser's way and must give the
+// same answer.
+std::optional<std::string> check_same_after_space(std::string_view input,
+                                                  const std::expected<Url, ParseError>& url,
+                                                  const Url* base, std::string_view how) {
+  if (input.size() >= Url::MAX_INPUT_LENGTH) return std::nullopt;
+  const auto spaced = Url::parse(" " + std::string(input), base);
+  if (url.has_value() != spaced.has_value()) {
+    return std::string(how) + (url ? " parses" : " does not parse") + ", but" +
+           (spaced ? " does" : " does not") + " after a space";
+  }
+  if (url && (url->href() != spaced->href() || !same_components(*url, *spaced))) {
+    return std::string(how) + " href \"" + url->to_string() + "\" is \"" + spaced->to_string() +
+           "\" after a space, or has other components";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> find_round_trip_fault(std::string_view input, const Url* base) {
-  if (const auto url = Url::parse(input)) {
+  const auto url = Url::parse(input);
+  if (auto fault = check_same_after_space(input, url, nullptr, "without base:")) return fault;
+  if (url) {
     if (auto fault = check_parsed(*url, "without base:")) return fault;
   }
   if (base == nullptr) return std::nullopt;
-  if (const auto url = Url::parse(input, base)) {
-    if (auto fault = check_parsed(*url, "against base \"" + base->to_string() + "\":"))
-      return fault;
+  const std::string how = "against base \"" + base->to_string() + "\":";
+  const auto against_base = Url::parse(input, base);
+  if (auto fault = check_same_after_space(input, against_base, base, how)) return fault;
+  if (against_base) {
+    if (auto fault = check_parsed(*against_base, how)) return fault;
   }
   return std::nullopt;
 }

@@ -20,8 +20,13 @@ constexpr std::array<SpecialScheme, 6> SPECIAL_SCHEMES{{
 }};
 
 const SpecialScheme* find_special(std::string_view scheme) {
+  // The sizes and first letters tell the special schemes apart, so at most one of them is
+  // compared in full.
   for (const auto& special : SPECIAL_SCHEMES) {
-    if (special.name == scheme) return &special;
+    if (special.name.size() == scheme.size() && special.name[0] == scheme[0] &&
+        special.name == scheme) {
+      return &special;
+    }
   }
   return nullptr;
 }

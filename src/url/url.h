@@ -59,6 +59,7 @@ class Url {
  private:
   Url() = default;
   friend class UrlParser;
+  friend bool parse_plain_special_url(std::string_view input, Url& url);
 
   static constexpr std::uint32_t NONE = UINT32_MAX;
 

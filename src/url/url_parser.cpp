@@ -16,6 +16,7 @@
 #include "url/host_parser.h"
 #include "url/input_cleanup.h"
 #include "url/percent_encoding.h"
+#include "url/plain_special_url.h"
 #include "url/scheme.h"
 #include "url/url.h"
 
@@ -159,9 +160,12 @@ bool is_double_dot_segment(std::string_view segment) {
 
 class UrlParser {
  public:
-  UrlParser(std::string_view input, const Url* base) : m_input(input), m_base(base) {}
+  // Writes into `url`, which must be freshly made.
+  UrlParser(std::string_view input, const Url* base, Url& url)
+      : m_input(input), m_base(base), m_url(url) {}
 
-  std::expected<Url, ParseError> run();
+  // False for the standard's "failure", with `url` left half written.
+  bool run();
 
  private:
   // One run of the state machine for code point `c` at m_pointer. Returns false for the
@@ -225,7 +229,7 @@ class UrlParser {
 
   std::string_view m_input;
   const Url* m_base;
-  Url m_url;
+  Url& m_url;
   State m_state = State::SchemeStart;
   std::ptrdiff_t m_pointer = 0;
   // Where the standard's buffer begins in m_input, for the states whose buffer holds the
@@ -238,25 +242,33 @@ class UrlParser {
 };
 
 std::expected<Url, ParseError> Url::parse(std::string_view input, const Url* base) {
-  if (input.size() > MAX_INPUT_LENGTH) return std::unexpected(ParseError::Failure);
-  std::string storage;
-  return UrlParser(clean_input(input, storage), base).run();
+  // Both parsers write into the result itself, which is never copied: a copy of a URL that was
+  // written a moment ago has to wait for those writes to land.
+  std::expected<Url, ParseError> result{Url()};
+  if (input.size() > MAX_INPUT_LENGTH) {
+    result = std::unexpected(ParseError::Failure);
+  } else if (!parse_plain_special_url(input, *result)) {
+    std::string storage;
+    if (!UrlParser(clean_input(input, storage), base, *result).run()) {
+      result = std::unexpected(ParseError::Failure);
+    }
+  }
+  return result;
 }
 
-std::expected<Url, ParseError> UrlParser::run() {
+bool UrlParser::run() {
   // Percent-encoding can make the output longer still, but rarely.
   out().reserve(m_input.size() + (m_base != nullptr ? m_base->m_href.size() : 0) + 8);
   const auto size = static_cast<std::ptrdiff_t>(m_input.size());
   while (true) {
     const int c = m_pointer < size ? static_cast<unsigned char>(m_input[m_pointer]) : END;
-    if (!step(c)) return std::unexpected(ParseError::Failure);
+    if (!step(c)) return false;
     if (m_pointer >= size) break;
     ++m_pointer;
   }
   finish();
   // AD-HOC: offsets are 32-bit; only a chain of huge relative parses could outgrow them.
-  if (out().size() >= Url::NONE) return std::unexpected(ParseError::Failure);
-  return std::move(m_url);
+  return out().size() < Url::NONE;
 }
 
 bool UrlParser::step(int c) {

@@ -180,5 +180,60 @@ TEST(RoundTripFuzz, MutatedConformanceInputsRoundTrip) {
   EXPECT_GT(checked, 4000);
 }
 
+// Common URLs, of the shape the parser reads by a shortcut, and small edits of them, many of
+// which leave the shape and many of which step just outside it.
+TEST(RoundTripFuzz, MutatedCommonUrlsRoundTrip) {
+  const std::string common[] = {
+      "https://www.example.com/",
+      "HTTPS://App.Kelvorin.EXAMPLE:8443/api/v1/users?id=42&lang=en#top",
+      "http://192.168.1.10:8080/index.html",
+      "wss://cdn.example.org/assets/app.3f2a9c.min.js?v=2",
+      "ftp://files.example.net:21/pub/report-2024-q1.pdf",
+      "https://docs.example.dev/en-us/guide/getting-started/?q=url+parser&page=2#install",
+      "http://a.b/x%20draft/logo@2x.png/.well-known/?code=a%20b#%C3%A9t%C3%A9",
+      "ws://h:00080",
+  };
+  std::mt19937 random(15);
+  const std::vector<Url> all_bases = bases();
+  int faults = 0;
+  int checked = 0;
+  for (const std::string& url : common) {
+    for (int copy = 0; copy < 800 && faults < 20; ++copy, ++checked) {
+      const std::string variant = copy == 0 ? url : mutated(url, random);
+      const Url& base = all_bases[static_cast<std::size_t>(checked) % all_bases.size()];
+      if (const auto fault = find_round_trip_fault(variant, &base)) {
+        ++faults;
+        ADD_FAILURE() << "input " << printable(variant) << ": " << *fault;
+      }
+    }
+  }
+}
+
+// The shortcut reads input in blocks of several bytes: a byte that ends a component or needs
+// escaping, and a segment that may be a dot segment, at every offset from the start of input,
+// in each component.
+TEST(RoundTripFuzz, OddPiecesAtEveryOffset) {
+  const char* const pieces[] = {"/.", "/..", "/%2e", "/.%2E/", "/.x",      "/%41", "/./", " ",
+                                "`",  "\\",  "{",    "\x7F",   "\xC3\xA9", "?",    "#",   "'",
+                                "%",  "@",   ":",    "[",      "A",        "/"};
+  int faults = 0;
+  for (const char* piece : pieces) {
+    for (std::size_t length = 0; length < 48 && faults < 20; ++length) {
+      const std::string run(length, 'a');
+      const std::string tail(length, 'b');
+      for (const std::string& input :
+           {"https://" + run + piece + "x.example/p",
+            "https://h.example/" + run + piece + "/" + tail, "https://h.example/" + run + piece,
+            "wss://h/p?" + run + piece + "&b", "http://h/#" + run + piece + "z",
+            "https://" + run + ".example" + piece}) {
+        if (const auto fault = find_round_trip_fault(input)) {
+          ++faults;
+          ADD_FAILURE() << "input " << printable(input) << ": " << *fault;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kelvorin::url

@@ -43,6 +43,9 @@ const Components COMPONENT_CASES[] = {
     {"http://h:00008080/", "http://h:8080/", "http", "", "", "h", 8080, "/", NO, NO},
     {"http://h:65535", "http://h:65535/", "http", "", "", "h", 65535, "/", NO, NO},
     {"http://h:/", "http://h/", "http", "", "", "h", NO, "/", NO, NO},
+    {"HtTpS://h:8080#f", "https://h:8080/#f", "https", "", "", "h", 8080, "/", NO, "f"},
+    {"wss://H.example:443?a=b#c", "wss://h.example/?a=b#c", "wss", "", "", "h.example", NO, "/",
+     "a=b", "c"},
     // Credentials: empty parts vanish, a second "@" belongs to the password.
     {"https://u:p@h/", "https://u:p@h/", "https", "u", "p", "h", NO, "/", NO, NO},
     {"https://u:@h/", "https://u@h/", "https", "u", "", "h", NO, "/", NO, NO},
@@ -229,6 +232,7 @@ TEST(Url, ResolvesAgainstBase) {
       {"https://u:p@h:8080/a/b?q#f", "//other/c", "https://other/c"},
       {"https://u:p@h:8080/a/b?q#f", "https:c", "https://u:p@h:8080/a/c"},
       {"https://u:p@h:8080/a/b?q#f", "http:c", "http://c/"},
+      {"https://u:p@h:8080/a/b?q#f", "HTTPS://Other.example/c?d#e", "https://other.example/c?d#e"},
       {"https://h/a/b", "sc:c", "sc:c"},
       {"sc://h/a/b", "c", "sc://h/a/c"},
       {"sc://h/a/b", "\\c", "sc://h/a/\\c"},
