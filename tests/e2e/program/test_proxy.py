@@ -23,9 +23,11 @@ class ProxyTest(unittest.TestCase):
 
         wait_for(lambda: proxy.seen("http://app.invalid/loaded"), "the page's request via the proxy")
         self.assertEqual(proxy.seen(APP)[0], APP)
+        # The navigation's line follows the navigation, which the proxy may see first.
+        wait_for(lambda: f"navigate_window: ok -> {APP}" in self.desktop.log_lines(),
+                 "the navigation's log line")
         lines = self.desktop.log_lines()
         self.assertIn(f"attempt_remote_navigation: navigating -> {APP}", lines)
-        self.assertIn(f"navigate_window: ok -> {APP}", lines)
         self.assertFalse([line for line in lines if "offline" in line], lines)
 
 

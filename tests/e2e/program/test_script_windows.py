@@ -32,11 +32,14 @@ class ScriptWindowsTest(unittest.TestCase):
         # Only a page that is still there asks for /next.
         wait_for(lambda: server.seen("/next"), "the allowed target in window main")
         wait_for(lambda: len(self.desktop.opened_urls()) >= 2, "the refused targets at the handler")
-        self.assertEqual(self.desktop.opened_urls(),
-                         ["http://elsewhere.test/from-a-timer?x=1", "mailto:someone@elsewhere.test"])
-        lines = self.desktop.log_lines()
-        self.assertIn(f"navigate_window: ok -> {server.url}/next", lines)
-        self.assertFalse([line for line in lines if "about:blank" in line])
+        # Each link starts a handler process of its own; which one writes first is theirs.
+        self.assertCountEqual(self.desktop.opened_urls(),
+                              ["http://elsewhere.test/from-a-timer?x=1",
+                               "mailto:someone@elsewhere.test"])
+        # The line follows the navigation, which the server may see first.
+        wait_for(lambda: f"navigate_window: ok -> {server.url}/next" in self.desktop.log_lines(),
+                 "the navigation's log line")
+        self.assertFalse([line for line in self.desktop.log_lines() if "about:blank" in line])
 
 
 if __name__ == "__main__":

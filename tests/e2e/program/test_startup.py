@@ -92,8 +92,9 @@ class StartupTest(unittest.TestCase):
         self.addCleanup(server.close)
         self.desktop.start(server.url + "/")
         wait_for(lambda: len(self.desktop.opened_urls()) >= 2, "both links at the handler")
-        self.assertEqual(self.desktop.opened_urls(),
-                         ["http://elsewhere.test/page", "mailto:someone@elsewhere.test"])
+        # Each link starts a handler process of its own; which one writes first is theirs.
+        self.assertCountEqual(self.desktop.opened_urls(),
+                              ["http://elsewhere.test/page", "mailto:someone@elsewhere.test"])
         wait_for(lambda: server.seen("/still-here"), "the page to stay in the window")
 
 

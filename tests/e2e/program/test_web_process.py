@@ -28,8 +28,8 @@ class WebProcessTest(unittest.TestCase):
         wait_for(lambda: len(server.seen("/ran")) >= 2, "the page's scripts to run again",
                  deadline=30)
         self.assertIsNone(program.poll(), "the program ended with its web process")
-        lines = self.desktop.log_lines()
-        self.assertIn(f"web_process: crashed, reloading {base}", lines)
+        wait_for(lambda: f"web_process: crashed, reloading {base}" in self.desktop.log_lines(),
+                 "the reload's log line")
         self.assertFalse(set(web_processes(program.pid)) & set(victims))
 
 
