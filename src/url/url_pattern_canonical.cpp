@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "url/domain_to_ascii.h"
 #include "url/host_parser.h"
 #include "url/percent_encoding.h"
 #include "url/url.h"
@@ -41,12 +42,6 @@ std::string without_tabs_and_newlines(std::string_view text) {
     }
   }
   return out;
-}
-
-// https://url.spec.whatwg.org/#forbidden-domain-code-point, for ASCII.
-bool is_forbidden_domain_code_point(unsigned char c) {
-  static constexpr std::string_view FORBIDDEN = " #%/:<>?@[\\]^|";
-  return c < 0x20 || c == 0x7F || FORBIDDEN.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 }  // namespace
