@@ -6,10 +6,9 @@
 # Lets `target`, and what links it, include the headers of layer `layer` (src/<layer>).
 function(kelvorin_layer_headers target layer)
   set(root ${PROJECT_BINARY_DIR}/layers/${layer})
-  if(NOT IS_SYMLINK ${root}/${layer})
-    file(MAKE_DIRECTORY ${root})
-    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${layer} ${root}/${layer} SYMBOLIC)
-  endif()
+  # Made on every configure, so that a build folder whose source moved follows it.
+  file(MAKE_DIRECTORY ${root})
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${layer} ${root}/${layer} SYMBOLIC)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "INTERFACE_LIBRARY")
     target_include_directories(${target} INTERFACE ${root})

@@ -12,6 +12,7 @@
 #include "window_shell/fatal_error.h"
 
 namespace kelvorin {
+
 void focus_and_navigate(const shell::AppHandle& app, std::string_view target) {
   const auto pending = app.try_state<PendingAuthNavigation>();
   if (pending) {
