@@ -16,3 +16,12 @@ function(kelvorin_layer_headers target layer)
     target_include_directories(${target} PUBLIC ${root})
   endif()
 endfunction()
+
+# Makes `target`'s objects fit for the GTK runtime's module as well as for programs: position
+# independent, and hidden unless marked otherwise, so that the module exports nothing of
+# them and its calls among them go direct.
+function(kelvorin_module_ready target)
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON
+                                             CXX_VISIBILITY_PRESET hidden
+                                             VISIBILITY_INLINES_HIDDEN ON)
+endfunction()

@@ -13,7 +13,7 @@ void App::run(RunEventHandler handler) {
   core.set_run_event_handler(std::move(handler));
   int status = 0;
   try {
-    status = core.runtime().run_loop(core);
+    status = core.runtime().run_loop();
     core.loop_ended(status);
   } catch (const std::exception& error) {
     exit_with_fatal_error(error.what());

@@ -52,7 +52,7 @@ void AppHandle::exit(int status) const {
 std::expected<void, Error> AppHandle::set_app_menu(Menu menu) const {
   detail::AppCore& core = *m_core;
   return core.call_on_ui<std::expected<void, Error>>(
-      [&core, &menu] { return core.runtime().set_app_menu(core, menu); });
+      [&core, &menu] { return core.runtime().set_app_menu(menu); });
 }
 
 void AppHandle::dispatch_to_ui(std::function<void()> task) const {

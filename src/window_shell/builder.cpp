@@ -30,10 +30,7 @@ Builder& Builder::focus_on_activate(std::string window_label) {
 }
 
 std::expected<App, Error> Builder::build(AppDefinition definition) {
-  auto runtime = detail::make_runtime(definition);
-  if (!runtime) return std::unexpected(runtime.error());
-  auto core =
-      detail::AppCore::create(std::move(definition), std::move(m_parts), std::move(*runtime));
+  auto core = detail::AppCore::create(std::move(definition), std::move(m_parts));
   if (!core) return std::unexpected(core.error());
   return App((*core)->handle());
 }

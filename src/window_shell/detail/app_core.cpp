@@ -2,28 +2,34 @@
 
 #include <set>
 
+#include "window_shell/bridge/page_scripts.h"
 #include "window_shell/builtin_origin.h"
 #include "window_shell/fatal_error.h"
+#include "window_shell/log_dir.h"
+#include "window_shell/private_files.h"
 
 namespace kelvorin::shell::detail {
 
-AppCore::AppCore(AppDefinition definition, Builder::Parts parts, std::unique_ptr<Runtime> runtime)
+AppCore::AppCore(AppDefinition definition, Builder::Parts parts)
     : m_definition(std::move(definition)),
       m_plugins(std::move(parts.plugins)),
       m_dispatcher(std::move(parts.dispatcher)),
       m_setup(std::move(parts.setup)),
       m_page_load(std::move(parts.page_load)),
       m_activate_window(std::move(parts.activate_window)),
-      m_runtime(std::move(runtime)),
       m_bridge(std::make_unique<bridge::ScriptBridge>(*this)) {}
 
 AppCore::~AppCore() = default;
 
 std::expected<std::shared_ptr<AppCore>, Error> AppCore::create(AppDefinition definition,
-                                                               Builder::Parts parts,
-                                                               std::unique_ptr<Runtime> runtime) {
-  auto core =
-      std::make_shared<AppCore>(std::move(definition), std::move(parts), std::move(runtime));
+                                                               Builder::Parts parts) {
+  auto core = std::make_shared<AppCore>(std::move(definition), std::move(parts));
+  auto runtime = make_runtime(core->m_definition, *core);
+  if (!runtime) {
+    core->shut_down();
+    return std::unexpected(runtime.error());
+  }
+  core->m_runtime = std::move(*runtime);
   // Plug-ins that started hold handles of the core: a build that fails lets go of them
   // here, or the core and all it holds would outlive the failed build.
   if (auto started = core->start_plugins(); !started) {
@@ -125,6 +131,13 @@ void AppCore::activate(std::string activation_token) {
   if (auto window = this->window(*m_activate_window)) (void)window->set_focus();
 }
 
+void AppCore::open_urls(std::vector<url::Url> urls, std::string activation_token) {
+  const auto ticket = m_activation.hold(std::move(activation_token));
+  handle().post_run_event(run_event::Opened{std::move(urls)});
+  // Posted after the event, so that it runs once the event has been handled.
+  m_runtime->post([this, ticket] { m_activation.release(ticket); });
+}
+
 std::vector<std::string> AppCore::plugin_page_scripts() const {
   std::vector<std::string> scripts;
   for (const auto& plugin : m_plugins) {
@@ -154,7 +167,7 @@ std::expected<Window, Error> AppCore::build_window(WindowSettings settings) {
     }
     const std::string label = settings.label;
     WindowRequest request{std::move(settings), std::move(*start_url), plugin_page_scripts()};
-    auto backend = m_runtime->create_window(*this, request);
+    auto backend = m_runtime->create_window(request);
     if (!backend) return std::unexpected(backend.error());
     {
       std::lock_guard lock(m_window_mutex);
@@ -175,6 +188,20 @@ std::optional<Window> AppCore::window(std::string_view label) const {
   if (found == m_windows.end()) return std::nullopt;
   return Window(found->first, AppHandle(std::const_pointer_cast<AppCore>(shared_from_this())),
                 found->second);
+}
+
+std::string_view AppCore::relay_script() const { return bridge::relay_script(); }
+
+std::expected<void, PrivateDirError> AppCore::make_own_directory(
+    const std::filesystem::path& directory) {
+  return shell::make_own_directory(directory);
+}
+
+void AppCore::restore_user_umask() { shell::restore_user_umask(); }
+
+std::expected<std::filesystem::path, Error> AppCore::system_log_dir(
+    std::string_view identifier) const {
+  return app_log_dir_from_system(identifier);
 }
 
 bool AppCore::manage(std::type_index type, std::shared_ptr<void> value) {

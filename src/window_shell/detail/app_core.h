@@ -26,47 +26,63 @@
 
 namespace kelvorin::shell::detail {
 
-class AppCore : public std::enable_shared_from_this<AppCore> {
+// The runtime's host: the members of RuntimeHost are the runtime's way in, and their
+// contracts are there.
+class AppCore final : public RuntimeHost, public std::enable_shared_from_this<AppCore> {
  public:
-  AppCore(AppDefinition definition, Builder::Parts parts, std::unique_ptr<Runtime> runtime);
+  AppCore(AppDefinition definition, Builder::Parts parts);
   ~AppCore();
 
-  // Builds an application on `runtime`: starts its plug-ins in order, then connects the
-  // runtime to its platform. Main thread.
+  // Builds an application on the linked runtime (make_runtime): starts its plug-ins in
+  // order, then connects the runtime to its platform. Main thread.
   static std::expected<std::shared_ptr<AppCore>, Error> create(AppDefinition definition,
-                                                               Builder::Parts parts,
-                                                               std::unique_ptr<Runtime> runtime);
+                                                               Builder::Parts parts);
 
   AppHandle handle() { return AppHandle(shared_from_this()); }
-  const AppDefinition& definition() const { return m_definition; }
+  const AppDefinition& definition() const override { return m_definition; }
   Runtime& runtime() { return *m_runtime; }
   bridge::ScriptBridge& bridge() { return *m_bridge; }
 
   // --- called by the runtimes, on the UI thread ---
 
-  // The loop is ready: the setup step, then Ready. A failed setup step throws FatalError
-  // "Failed to setup app: <text>".
-  void loop_ready();
-  // Offers `event` to the plug-ins in order, then to the handler.
-  void deliver(const RunEvent& event);
-  // ExitRequested, then the runtime's quit.
-  void request_exit(std::optional<int> status);
+  // A failed setup step throws FatalError "Failed to setup app: <text>".
+  void loop_ready() override;
+  void deliver(const RunEvent& event) override;
+  void request_exit(std::optional<int> status) override;
   // After the loop returned: Exit with `status`.
   void loop_ended(int status);
   void set_run_event_handler(RunEventHandler handler) { m_handler = std::move(handler); }
-  // The page-load hook for the web view `label`.
-  void page_load(const std::string& label, const PageLoadEvent& event);
+  void page_load(const std::string& label, const PageLoadEvent& event) override;
   // An admitted page-command call: the shell's own modules', a plug-in's, else the
   // dispatcher's; rejected as not found when nobody takes it.
   void dispatch_command(CommandCall call);
-  // The window `label` is gone: it leaves the registry, Destroyed is delivered, and the
-  // last window's going requests an exit.
-  void window_destroyed(const std::string& label);
-  // The desktop asks the application to show itself: with `activation_token` held, focuses
-  // the window named by Builder::focus_on_activate when it is open.
-  void activate(std::string activation_token);
-  // Scripts of the plug-ins for every page.
-  std::vector<std::string> plugin_page_scripts() const;
+  // It leaves the registry before Destroyed is delivered.
+  void window_destroyed(const std::string& label) override;
+  // The window is the one named by Builder::focus_on_activate, when it is open.
+  void activate(std::string activation_token) override;
+  void open_urls(std::vector<url::Url> urls, std::string activation_token) override;
+  std::optional<std::string> take_activation_token() override { return m_activation.take(); }
+  std::vector<std::string> plugin_page_scripts() const override;
+
+  std::string_view relay_script() const override;
+  std::string page_api_script() const override { return m_bridge->page_api_script(); }
+  bridge::ScriptBridge::ChannelId attach_page(const std::string& webview,
+                                              bridge::ScriptBridge::PageChannel channel) override {
+    return m_bridge->attach_page(webview, std::move(channel));
+  }
+  void detach_page(const std::string& webview, bridge::ScriptBridge::ChannelId id) override {
+    m_bridge->detach_page(webview, id);
+  }
+  void page_replaced(const std::string& webview) override { m_bridge->page_replaced(webview); }
+  void receive_call(bridge::IncomingCall call, bridge::ScriptBridge::Reply reply) override {
+    m_bridge->receive(std::move(call), std::move(reply));
+  }
+
+  std::expected<void, PrivateDirError> make_own_directory(
+      const std::filesystem::path& directory) override;
+  void restore_user_umask() override;
+  std::expected<std::filesystem::path, Error> system_log_dir(
+      std::string_view identifier) const override;
 
   // --- any thread ---
 
@@ -88,7 +104,8 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   std::expected<Window, Error> build_window(WindowSettings settings);
   // Adds a window that the runtime made on its own (for a page's new-window request);
   // false when the label is taken. UI thread.
-  bool register_window(const std::string& label, std::shared_ptr<WindowBackend> backend);
+  bool register_window(const std::string& label,
+                       std::shared_ptr<WindowBackend> backend) override;
   std::optional<Window> window(std::string_view label) const;
 
   bool manage(std::type_index type, std::shared_ptr<void> value);

@@ -1,12 +1,13 @@
 #pragma once
 
-// What a runtime (GTK, in-memory) provides to the runtime-independent part of the shell.
-// Not for the program's own code.
+// What a runtime (GTK, in-memory) provides to the runtime-independent part of the shell,
+// and what it may call of that part in turn. Not for the program's own code.
 
 #include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,14 +15,15 @@
 #include "url/url.h"
 #include "window_shell/app_definition.h"
 #include "window_shell/app_handle.h"
+#include "window_shell/bridge/script_bridge.h"
 #include "window_shell/error.h"
 #include "window_shell/menu.h"
+#include "window_shell/private_files.h"
 #include "window_shell/run_event.h"
+#include "window_shell/web_view.h"
 #include "window_shell/window_settings.h"
 
 namespace kelvorin::shell::detail {
-
-class AppCore;
 
 // One window with its web view. Every method runs on the UI thread only; Window carries
 // calls there.
@@ -39,6 +41,71 @@ class WindowBackend {
   virtual std::expected<void, Error> close() = 0;
   virtual std::expected<void, Error> start_dragging() = 0;
   virtual std::expected<LogicalSize, Error> inner_size() = 0;
+};
+
+// Everything a runtime may call of the program, given to it when it is made and alive as
+// long as it is. The GTK runtime's module reaches the program through this alone (it is
+// linked with no undefined symbol), so a call that is not here does not build; the pure
+// helpers it shares with the program (URL parser, menu items, built-in files, fatal exit)
+// it links as a private copy. The application core implements it.
+class RuntimeHost {
+ public:
+  // --- the application; UI thread unless said otherwise ---
+
+  // The definition the application was built from. Any thread.
+  virtual const AppDefinition& definition() const = 0;
+  // The loop runs: the setup step, then Ready. A failed setup step throws FatalError.
+  virtual void loop_ready() = 0;
+  // Offers a run event to the plug-ins in order, then to the run-event handler.
+  virtual void deliver(const RunEvent& event) = 0;
+  // ExitRequested, then the runtime's quit with `status` (0 when none).
+  virtual void request_exit(std::optional<int> status) = 0;
+  // Runs the page-load hook for the web view `label`.
+  virtual void page_load(const std::string& label, const PageLoadEvent& event) = 0;
+  // Adds a window that the runtime made on its own (for a page's new-window request);
+  // false when the label is taken.
+  virtual bool register_window(const std::string& label,
+                               std::shared_ptr<WindowBackend> backend) = 0;
+  // The window `label` is gone: Destroyed is delivered; the last one requests an exit.
+  virtual void window_destroyed(const std::string& label) = 0;
+  // The plug-ins' scripts for every page, before the window's own.
+  virtual std::vector<std::string> plugin_page_scripts() const = 0;
+  // The desktop opens `urls`: an Opened run event, posted, with `activation_token` held
+  // until it has been handled.
+  virtual void open_urls(std::vector<url::Url> urls, std::string activation_token) = 0;
+  // The desktop asks the application to show itself: focuses the window named for it,
+  // with `activation_token` held.
+  virtual void activate(std::string activation_token) = 0;
+  // The activation token that a window focus passes to the window system now, which is
+  // pending no more; nothing when none is.
+  virtual std::optional<std::string> take_activation_token() = 0;
+
+  // --- the script bridge, for a web view's transport; UI thread ---
+
+  // The relay script, run in the bridge's own script world of the top frame.
+  virtual std::string_view relay_script() const = 0;
+  // The page API script for every page, as the configuration asks for it.
+  virtual std::string page_api_script() const = 0;
+  // See ScriptBridge::attach_page, detach_page, page_replaced and receive.
+  virtual bridge::ScriptBridge::ChannelId attach_page(const std::string& webview,
+                                                      bridge::ScriptBridge::PageChannel channel) = 0;
+  virtual void detach_page(const std::string& webview, bridge::ScriptBridge::ChannelId id) = 0;
+  virtual void page_replaced(const std::string& webview) = 0;
+  virtual void receive_call(bridge::IncomingCall call, bridge::ScriptBridge::Reply reply) = 0;
+
+  // --- the process; any thread ---
+
+  // make_own_directory (private_files.h).
+  virtual std::expected<void, PrivateDirError> make_own_directory(
+      const std::filesystem::path& directory) = 0;
+  // restore_user_umask (private_files.h): async-signal-safe, for a child before exec.
+  virtual void restore_user_umask() = 0;
+  // app_log_dir_from_system (log_dir.h).
+  virtual std::expected<std::filesystem::path, Error> system_log_dir(
+      std::string_view identifier) const = 0;
+
+ protected:
+  ~RuntimeHost() = default;
 };
 
 // The parts of a window that the runtime needs beyond its settings.
@@ -70,15 +137,15 @@ class Runtime {
 
   // Makes a window for `request` and shows it. UI thread; the label is free.
   virtual std::expected<std::shared_ptr<WindowBackend>, Error> create_window(
-      AppCore& core, const WindowRequest& request) = 0;
+      const WindowRequest& request) = 0;
 
   // Installs `menu` as the application's menu, replacing the one before. UI thread.
-  virtual std::expected<void, Error> set_app_menu(AppCore& core, const Menu& menu) = 0;
+  virtual std::expected<void, Error> set_app_menu(const Menu& menu) = 0;
 
-  // Runs the loop on the main thread: calls core.loop_ready() once the loop runs, then
-  // runs until quit() and returns its status. Exceptions out of tasks and callbacks end
-  // the process (FatalError rules) unless the runtime hands them to its caller.
-  virtual int run_loop(AppCore& core) = 0;
+  // Runs the loop on the main thread: calls the host's loop_ready() once the loop runs,
+  // then runs until quit() and returns its status. Exceptions out of tasks and callbacks
+  // end the process (FatalError rules) unless the runtime hands them to its caller.
+  virtual int run_loop() = 0;
   // Asks the loop to end with `status`. UI thread.
   virtual void quit(int status) = 0;
 
@@ -98,7 +165,8 @@ class Runtime {
 // The runtime linked into the program: in the program, one that loads the GTK runtime's
 // module in open_platform; the GTK runtime itself where it is linked in; the in-memory
 // runtime in unit tests. Not yet connected to its platform (see open_platform). Called
-// once per application, on the main thread.
-std::expected<std::unique_ptr<Runtime>, Error> make_runtime(const AppDefinition& definition);
+// once per application, on the main thread; `host` outlives the runtime.
+std::expected<std::unique_ptr<Runtime>, Error> make_runtime(const AppDefinition& definition,
+                                                            RuntimeHost& host);
 
 }  // namespace kelvorin::shell::detail

@@ -65,11 +65,11 @@ class PendingReply {
 
 }  // namespace
 
-BridgeTransport::BridgeTransport(detail::AppCore& core, WebKitUserContentManager* manager,
+BridgeTransport::BridgeTransport(detail::RuntimeHost& host, WebKitUserContentManager* manager,
                                  std::string label)
-    : m_core(core), m_manager(manager), m_label(std::move(label)) {
-  add_script(m_manager, std::string(bridge::relay_script()), WORLD.c_str());
-  add_script(m_manager, m_core.bridge().page_api_script(), nullptr);
+    : m_host(host), m_manager(manager), m_label(std::move(label)) {
+  add_script(m_manager, std::string(m_host.relay_script()), WORLD.c_str());
+  add_script(m_manager, m_host.page_api_script(), nullptr);
   webkit_user_content_manager_register_script_message_handler_with_reply(m_manager, HANDLER.c_str(),
                                                                          WORLD.c_str());
   g_signal_connect(m_manager, ("script-message-with-reply-received::" + HANDLER).c_str(),
@@ -79,13 +79,13 @@ BridgeTransport::BridgeTransport(detail::AppCore& core, WebKitUserContentManager
 BridgeTransport::~BridgeTransport() {
   g_signal_handlers_disconnect_by_data(m_manager, this);
   if (m_view != nullptr) g_signal_handlers_disconnect_by_data(m_view, this);
-  if (m_channel != 0) m_core.bridge().detach_page(m_label, m_channel);
+  if (m_channel != 0) m_host.detach_page(m_label, m_channel);
 }
 
 void BridgeTransport::connect(WebKitWebView* view) {
   m_view = view;
   g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);
-  m_channel = m_core.bridge().attach_page(
+  m_channel = m_host.attach_page(
       m_label, [this](const std::string& script) { run_in_relay_world(script); });
 }
 
@@ -102,14 +102,14 @@ void BridgeTransport::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpo
   if (event != WEBKIT_LOAD_COMMITTED) return;
   guard_ui([&] {
     auto* transport = static_cast<BridgeTransport*>(self);
-    transport->m_core.bridge().page_replaced(transport->m_label);
+    transport->m_host.page_replaced(transport->m_label);
   });
 }
 
 void BridgeTransport::receive(JSCValue* message, WebKitScriptMessageReply* reply) {
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
   const char* shown = m_view != nullptr ? webkit_web_view_get_uri(m_view) : nullptr;
-  m_core.bridge().receive(
+  m_host.receive_call(
       bridge::IncomingCall{
           .window_label = m_label,
           .webview_label = m_label,

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "window_shell/detail/app_core.h"
+#include "window_shell/detail/runtime.h"
 
 namespace kelvorin::shell::gtk {
 
@@ -19,7 +19,8 @@ class BridgeTransport {
   // Adds the relay and the page API to `manager` and registers the relay's handler. Make it
   // before the other user scripts go into `manager`, so that the page API runs first, and
   // before the web view loads anything. UI thread.
-  BridgeTransport(detail::AppCore& core, WebKitUserContentManager* manager, std::string label);
+  BridgeTransport(detail::RuntimeHost& host, WebKitUserContentManager* manager,
+                  std::string label);
   // Stops answering calls and forgets the page's listeners. UI thread.
   ~BridgeTransport();
   BridgeTransport(const BridgeTransport&) = delete;
@@ -37,7 +38,7 @@ class BridgeTransport {
   void receive(JSCValue* message, WebKitScriptMessageReply* reply);
   void run_in_relay_world(const std::string& script);
 
-  detail::AppCore& m_core;
+  detail::RuntimeHost& m_host;
   WebKitUserContentManager* m_manager;  // kept alive by the web view
   WebKitWebView* m_view = nullptr;      // owned by the window
   std::string m_label;

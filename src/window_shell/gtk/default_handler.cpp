@@ -4,7 +4,6 @@
 #include <gio/gio.h>
 
 #include "window_shell/gtk/gobject_ptr.h"
-#include "window_shell/private_files.h"
 
 namespace kelvorin::shell::gtk {
 
@@ -13,11 +12,14 @@ namespace {
 // Runs in the handler's process between fork and exec: this process's own umask keeps
 // what it creates private, and a browser started here must not inherit that for its
 // whole session.
-void give_back_user_umask(gpointer) { restore_user_umask(); }
+void give_back_user_umask(gpointer host) {
+  static_cast<detail::RuntimeHost*>(host)->restore_user_umask();
+}
 
 }  // namespace
 
-std::expected<void, Error> launch_default_handler(const std::string& url) {
+std::expected<void, Error> launch_default_handler(const std::string& url,
+                                                  detail::RuntimeHost& host) {
   GError* error = nullptr;
   gboolean launched = FALSE;
   GCharPtr scheme(g_uri_parse_scheme(url.c_str()));
@@ -28,7 +30,7 @@ std::expected<void, Error> launch_default_handler(const std::string& url) {
     GList uris{const_cast<char*>(url.c_str()), nullptr, nullptr};
     launched = g_desktop_app_info_launch_uris_as_manager(
         G_DESKTOP_APP_INFO(handler.get()), &uris, nullptr, G_SPAWN_SEARCH_PATH,
-        give_back_user_umask, nullptr, nullptr, nullptr, &error);
+        give_back_user_umask, &host, nullptr, nullptr, &error);
   } else {
     launched = g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error);
   }

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "window_shell/detail/app_core.h"
+#include "window_shell/detail/runtime.h"
 #include "window_shell/gtk/gobject_ptr.h"
 #include "window_shell/gtk/ui_guard.h"
 
@@ -184,16 +184,13 @@ std::string desktop_object_path(std::string_view app_id) {
   return path;
 }
 
-std::unique_ptr<DesktopAppBus> start_desktop_app_bus(detail::AppCore& core) {
+std::unique_ptr<DesktopAppBus> start_desktop_app_bus(detail::RuntimeHost& app) {
   DesktopAppBus::Handlers handlers;
-  handlers.open = [&core](std::vector<url::Url> urls, std::string token) {
-    const auto ticket = core.activation().hold(std::move(token));
-    core.handle().post_run_event(run_event::Opened{std::move(urls)});
-    // Posted after the event, so that it runs once the event has been handled.
-    core.runtime().post([&core, ticket] { core.activation().release(ticket); });
+  handlers.open = [&app](std::vector<url::Url> urls, std::string token) {
+    app.open_urls(std::move(urls), std::move(token));
   };
-  handlers.activate = [&core](std::string token) { core.activate(std::move(token)); };
-  return DesktopAppBus::start(core.definition().config.identifier, std::move(handlers));
+  handlers.activate = [&app](std::string token) { app.activate(std::move(token)); };
+  return DesktopAppBus::start(app.definition().config.identifier, std::move(handlers));
 }
 
 }  // namespace kelvorin::shell::gtk

@@ -14,7 +14,7 @@
 #include "url/url.h"
 
 namespace kelvorin::shell::detail {
-class AppCore;
+class RuntimeHost;
 }
 
 namespace kelvorin::shell::gtk {
@@ -57,8 +57,8 @@ std::string desktop_object_path(std::string_view app_id);
 
 // The bus for an application: Open posts an Opened run event (the plug-ins see it first,
 // then the run-event handler); Activate focuses the window that the application named for
-// it (AppCore::activate). The call's activation token is held while the event or the
-// focus is handled, so that a window focused then is raised. UI thread.
-std::unique_ptr<DesktopAppBus> start_desktop_app_bus(detail::AppCore& core);
+// it. The call's activation token is held while the event or the focus is handled, so
+// that a window focused then is raised (RuntimeHost::open_urls, activate). UI thread.
+std::unique_ptr<DesktopAppBus> start_desktop_app_bus(detail::RuntimeHost& app);
 
 }  // namespace kelvorin::shell::gtk

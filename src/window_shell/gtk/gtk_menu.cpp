@@ -130,8 +130,7 @@ MenuBars::~MenuBars() {
   }
 }
 
-void MenuBars::install(detail::AppCore& core, Menu menu) {
-  m_core = &core;
+void MenuBars::install(Menu menu) {
   m_menu = std::move(menu);
   for (Host& host : m_hosts) {
     const int before = bar_height(host.bar);
@@ -150,7 +149,7 @@ void MenuBars::attach(GtkWindow* window, GtkBox* box, WebKitWebView* view) {
 
 void MenuBars::build_bar(Host& host) {
   if (!m_menu) return;
-  const std::string& product = m_core->definition().config.product_name;
+  const std::string& product = m_app.definition().config.product_name;
   host.shortcuts = adopt(gtk_accel_group_new());
   gtk_window_add_accel_group(host.window, host.shortcuts.get());
   host.bar = gtk_menu_bar_new();
@@ -200,10 +199,10 @@ void MenuBars::run_item(Host& host, PredefinedItem kind) {
   }
   switch (kind) {
     case PredefinedItem::About:
-      show_about(host.window, m_core->definition().config);
+      show_about(host.window, m_app.definition().config);
       break;
     case PredefinedItem::Quit:
-      m_core->request_exit(std::nullopt);
+      m_app.request_exit(std::nullopt);
       break;
     case PredefinedItem::Fullscreen:
       toggle_fullscreen(host.window);

@@ -10,7 +10,7 @@
 #include <list>
 #include <optional>
 
-#include "window_shell/detail/app_core.h"
+#include "window_shell/detail/runtime.h"
 #include "window_shell/gtk/gobject_ptr.h"
 #include "window_shell/menu.h"
 
@@ -18,14 +18,14 @@ namespace kelvorin::shell::gtk {
 
 class MenuBars {
  public:
-  MenuBars() = default;
+  explicit MenuBars(detail::RuntimeHost& app) : m_app(app) {}
   MenuBars(const MenuBars&) = delete;
   MenuBars& operator=(const MenuBars&) = delete;
   ~MenuBars();
 
   // Makes `menu` the menu of every window attached so far and of those attached later,
   // replacing the bars and shortcuts of the menu before. UI thread.
-  void install(detail::AppCore& core, Menu menu);
+  void install(Menu menu);
 
   // Gives `window` the installed menu, now and at every later install: its bar goes at
   // the top of `box`, and its editing items act on `view`. Until the window is destroyed.
@@ -49,7 +49,7 @@ class MenuBars {
   static void on_window_destroy(GtkWidget* window, gpointer host);
   static void on_item_activate(GtkMenuItem* item, gpointer host);
 
-  detail::AppCore* m_core = nullptr;
+  detail::RuntimeHost& m_app;
   std::optional<Menu> m_menu;
   // A list, so that the hosts that signal handlers point at never move.
   std::list<Host> m_hosts;

@@ -2,18 +2,15 @@
 
 #include "window_shell/builtin_files.h"
 #include "window_shell/builtin_origin.h"
-#include "window_shell/detail/app_core.h"
 #include "window_shell/gtk/default_handler.h"
 #include "window_shell/gtk/gtk_window_backend.h"
 #include "window_shell/gtk/proxy_lookup.h"
 #include "window_shell/gtk/runtime_module.h"
 #include "window_shell/gtk/ui_guard.h"
-#include "window_shell/log_dir.h"
-#include "window_shell/private_files.h"
 
 extern "C" kelvorin::shell::detail::Runtime* kelvorin_gtk_runtime_new(
-    const kelvorin::shell::AppDefinition& definition) {
-  return new kelvorin::shell::gtk::GtkRuntime(definition);
+    const kelvorin::shell::AppDefinition& definition, kelvorin::shell::detail::RuntimeHost& host) {
+  return new kelvorin::shell::gtk::GtkRuntime(definition, host);
 }
 
 namespace kelvorin::shell {
@@ -38,14 +35,15 @@ void set_default_icon(const RgbaImage& icon) {
 // Website data (cookies, local storage, caches) of this application alone, under the
 // user's data and cache folders, named after the identifier. The folders are 0700, also
 // those an earlier version left open; the files WebKit makes in them follow the umask.
-GObjectPtr<WebKitWebContext> make_web_context(const AppDefinition& definition) {
+GObjectPtr<WebKitWebContext> make_web_context(const AppDefinition& definition,
+                                              detail::RuntimeHost& host) {
   const std::string& id = definition.config.identifier.empty() ? std::string("kelvorin-shell")
                                                                : definition.config.identifier;
   GCharPtr data_dir(g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr));
   GCharPtr cache_dir(g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr));
   // A folder that cannot be made is WebKit's to report when it writes there.
-  (void)make_own_directory(data_dir.get());
-  (void)make_own_directory(cache_dir.get());
+  (void)host.make_own_directory(data_dir.get());
+  (void)host.make_own_directory(cache_dir.get());
   auto manager = adopt(webkit_website_data_manager_new(
       "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr));
   GCharPtr cookies(g_build_filename(data_dir.get(), "cookies.sqlite", nullptr));
@@ -77,10 +75,12 @@ void finish(WebKitURISchemeRequest* request, guint status, const std::string& me
 
 }  // namespace
 
-GtkRuntime::GtkRuntime(const AppDefinition& definition)
-    : m_ui_thread(std::this_thread::get_id()),
+GtkRuntime::GtkRuntime(const AppDefinition& definition, detail::RuntimeHost& host)
+    : m_host(host),
+      m_ui_thread(std::this_thread::get_id()),
       m_pages(definition.pages),
-      m_loop(g_main_loop_new(nullptr, FALSE)) {}
+      m_loop(g_main_loop_new(nullptr, FALSE)),
+      m_menu_bars(host) {}
 
 std::expected<void, Error> GtkRuntime::open_platform(const AppDefinition& definition) {
   const AppConfig& config = definition.config;
@@ -88,7 +88,7 @@ std::expected<void, Error> GtkRuntime::open_platform(const AppDefinition& defini
   if (!config.product_name.empty()) g_set_application_name(config.product_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(Error("cannot open the display"));
   set_default_icon(definition.default_window_icon);
-  m_context = make_web_context(definition);
+  m_context = make_web_context(definition, m_host);
   webkit_web_context_register_uri_scheme(m_context.get(), std::string(BUILTIN_SCHEME).c_str(),
                                          &GtkRuntime::on_builtin_request, this, nullptr);
   webkit_security_manager_register_uri_scheme_as_secure(
@@ -115,25 +115,25 @@ void GtkRuntime::post(std::function<void()> task) {
 }
 
 std::expected<std::shared_ptr<detail::WindowBackend>, Error> GtkRuntime::create_window(
-    detail::AppCore& core, const detail::WindowRequest& request) {
-  return GtkWindowBackend::create(core, *this, request, nullptr);
+    const detail::WindowRequest& request) {
+  return GtkWindowBackend::create(*this, request, nullptr);
 }
 
-std::expected<void, Error> GtkRuntime::set_app_menu(detail::AppCore& core, const Menu& menu) {
-  m_menu_bars.install(core, menu);
+std::expected<void, Error> GtkRuntime::set_app_menu(const Menu& menu) {
+  m_menu_bars.install(menu);
   return {};
 }
 
-int GtkRuntime::run_loop(detail::AppCore& core) {
+int GtkRuntime::run_loop() {
   // The setup step goes before tasks queued while the application was built.
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
-        guard_ui([&] { static_cast<detail::AppCore*>(data)->loop_ready(); });
+        guard_ui([&] { static_cast<detail::RuntimeHost*>(data)->loop_ready(); });
         return G_SOURCE_REMOVE;
       },
-      &core, nullptr);
-  m_desktop_bus = start_desktop_app_bus(core);
+      &m_host, nullptr);
+  m_desktop_bus = start_desktop_app_bus(m_host);
   if (!m_quit_requested) g_main_loop_run(m_loop);
   return m_status;
 }
@@ -145,7 +145,7 @@ void GtkRuntime::quit(int status) {
 }
 
 std::expected<void, Error> GtkRuntime::open_with_default_handler(const std::string& url) {
-  return launch_default_handler(url);
+  return launch_default_handler(url, m_host);
 }
 
 std::expected<std::vector<std::string>, Error> GtkRuntime::lookup_proxies(const std::string& url) {
@@ -154,7 +154,7 @@ std::expected<std::vector<std::string>, Error> GtkRuntime::lookup_proxies(const 
 
 std::expected<std::filesystem::path, Error> GtkRuntime::app_log_dir(
     std::string_view identifier) const {
-  return app_log_dir_from_system(identifier);
+  return m_host.system_log_dir(identifier);
 }
 
 void GtkRuntime::on_builtin_request(WebKitURISchemeRequest* request, gpointer self) {

@@ -20,22 +20,23 @@ class GtkRuntime final : public detail::Runtime {
  public:
   // On the main thread, which becomes the UI thread. Touches no display: GTK and the web
   // context come in open_platform.
-  explicit GtkRuntime(const AppDefinition& definition);
+  GtkRuntime(const AppDefinition& definition, detail::RuntimeHost& host);
   ~GtkRuntime() override;
 
   std::expected<void, Error> open_platform(const AppDefinition& definition) override;
   bool is_ui_thread() const override;
   void post(std::function<void()> task) override;
   std::expected<std::shared_ptr<detail::WindowBackend>, Error> create_window(
-      detail::AppCore& core, const detail::WindowRequest& request) override;
-  std::expected<void, Error> set_app_menu(detail::AppCore& core, const Menu& menu) override;
-  int run_loop(detail::AppCore& core) override;
+      const detail::WindowRequest& request) override;
+  std::expected<void, Error> set_app_menu(const Menu& menu) override;
+  int run_loop() override;
   void quit(int status) override;
   std::expected<void, Error> open_with_default_handler(const std::string& url) override;
   std::expected<std::vector<std::string>, Error> lookup_proxies(const std::string& url) override;
   std::expected<std::filesystem::path, Error> app_log_dir(
       std::string_view identifier) const override;
 
+  detail::RuntimeHost& host() const { return m_host; }
   WebKitWebContext* web_context() const { return m_context.get(); }
   MenuBars& menu_bars() { return m_menu_bars; }
 
@@ -43,6 +44,7 @@ class GtkRuntime final : public detail::Runtime {
   static void on_builtin_request(WebKitURISchemeRequest* request, gpointer self);
   void serve_builtin(WebKitURISchemeRequest* request);
 
+  detail::RuntimeHost& m_host;
   const std::thread::id m_ui_thread;
   std::shared_ptr<const PageProvider> m_pages;
   GObjectPtr<WebKitWebContext> m_context;

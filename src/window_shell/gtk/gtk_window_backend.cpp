@@ -39,13 +39,12 @@ std::string next_popup_label(const std::string& opener) {
 
 }  // namespace
 
-GtkWindowBackend::GtkWindowBackend(detail::AppCore& core, GtkRuntime& runtime,
-                                   detail::WindowRequest request)
-    : m_core(core), m_runtime(runtime), m_request(std::move(request)) {}
+GtkWindowBackend::GtkWindowBackend(GtkRuntime& runtime, detail::WindowRequest request)
+    : m_host(runtime.host()), m_runtime(runtime), m_request(std::move(request)) {}
 
-std::shared_ptr<GtkWindowBackend> GtkWindowBackend::make(detail::AppCore& core, GtkRuntime& runtime,
+std::shared_ptr<GtkWindowBackend> GtkWindowBackend::make(GtkRuntime& runtime,
                                                          detail::WindowRequest request) {
-  return std::shared_ptr<GtkWindowBackend>(new GtkWindowBackend(core, runtime, std::move(request)),
+  return std::shared_ptr<GtkWindowBackend>(new GtkWindowBackend(runtime, std::move(request)),
                                            [&runtime](GtkWindowBackend* backend) {
                                              if (runtime.is_ui_thread()) {
                                                delete backend;
@@ -56,9 +55,8 @@ std::shared_ptr<GtkWindowBackend> GtkWindowBackend::make(detail::AppCore& core, 
 }
 
 std::expected<std::shared_ptr<GtkWindowBackend>, Error> GtkWindowBackend::create(
-    detail::AppCore& core, GtkRuntime& runtime, const detail::WindowRequest& request,
-    WebKitWebView* related) {
-  auto backend = make(core, runtime, request);
+    GtkRuntime& runtime, const detail::WindowRequest& request, WebKitWebView* related) {
+  auto backend = make(runtime, request);
   backend->build(related);
   return backend;
 }
@@ -69,7 +67,7 @@ void GtkWindowBackend::build(WebKitWebView* related) {
   // Every view has a content manager of its own, a related one too: the bridge tells the
   // calling web view by the manager whose handler the call reaches.
   auto manager = adopt(webkit_user_content_manager_new());
-  m_bridge = std::make_unique<BridgeTransport>(m_core, manager.get(), settings.label);
+  m_bridge = std::make_unique<BridgeTransport>(m_host, manager.get(), settings.label);
   for (const auto& script : m_request.page_scripts) add_user_script(manager.get(), script);
   for (const auto& script : settings.initialization_scripts) {
     add_user_script(manager.get(), script);
@@ -163,7 +161,7 @@ std::expected<void, Error> GtkWindowBackend::focus() {
   return when_alive([this] {
     // The desktop raises the window only for the token of the launch or request being
     // handled; without one, GTK's own request is all there is (enough for X11).
-    if (const auto token = m_core.activation().take()) {
+    if (const auto token = m_host.take_activation_token()) {
       gtk_window_set_startup_id(m_window.get(), token->c_str());
     }
     gtk_window_present(m_window.get());
@@ -241,7 +239,7 @@ std::expected<LogicalSize, Error> GtkWindowBackend::inner_size() {
 
 void GtkWindowBackend::deliver_window_event(run_event::WindowEvent event) {
   event.label = m_request.settings.label;
-  m_core.deliver(event);
+  m_host.deliver(event);
 }
 
 // --- signals ---
@@ -253,7 +251,7 @@ void GtkWindowBackend::on_load_changed(WebKitWebView* view, WebKitLoadEvent even
     const char* uri = webkit_web_view_get_uri(view);
     auto url = url::Url::parse(uri != nullptr ? uri : "");
     if (!url) return;
-    backend->m_core.page_load(
+    backend->m_host.page_load(
         backend->m_request.settings.label,
         PageLoadEvent{
             *url, event == WEBKIT_LOAD_STARTED ? PageLoadKind::Started : PageLoadKind::Finished});
@@ -357,12 +355,12 @@ GtkWidget* GtkWindowBackend::on_create(WebKitWebView*, WebKitNavigationAction* a
 
 GtkWidget* GtkWindowBackend::open_new_window(const NewWindowAnswer& answer, const char* uri) {
   detail::WindowRequest request{answer.settings ? *answer.settings : WindowSettings{},
-                                m_request.start_url, m_core.plugin_page_scripts()};
+                                m_request.start_url, m_host.plugin_page_scripts()};
   if (request.settings.label.empty())
     request.settings.label = next_popup_label(m_request.settings.label);
   if (auto url = url::Url::parse(uri != nullptr ? uri : "")) request.start_url = *url;
-  auto backend = make(m_core, m_runtime, std::move(request));
-  if (!m_core.register_window(backend->m_request.settings.label, backend)) return nullptr;
+  auto backend = make(m_runtime, std::move(request));
+  if (!m_host.register_window(backend->m_request.settings.label, backend)) return nullptr;
   backend->build(m_view.get());
   return GTK_WIDGET(backend->m_view.get());
 }
@@ -391,7 +389,7 @@ void GtkWindowBackend::on_web_process_terminated(WebKitWebView*,
     auto* backend = static_cast<GtkWindowBackend*>(self);
     // The handler may close the window; the registry may hold the last reference.
     auto keep = backend->weak_from_this().lock();
-    backend->m_core.deliver(run_event::WebViewEvent{
+    backend->m_host.deliver(run_event::WebViewEvent{
         backend->m_request.settings.label, run_event::WebViewEventKind::ProcessTerminated});
     const auto& handler = backend->m_request.settings.on_web_process_end;
     if (!handler || backend->m_destroyed) return;
@@ -432,7 +430,7 @@ void GtkWindowBackend::on_destroy(GtkWidget*, gpointer self) {
     backend->m_destroyed = true;
     // The registry may hold the last reference: keep this alive until the handler ends.
     auto keep = backend->weak_from_this().lock();
-    backend->m_core.window_destroyed(backend->m_request.settings.label);
+    backend->m_host.window_destroyed(backend->m_request.settings.label);
   });
 }
 

@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 
-#include "window_shell/detail/app_core.h"
 #include "window_shell/detail/runtime.h"
 #include "window_shell/gtk/bridge_transport.h"
 #include "window_shell/gtk/gobject_ptr.h"
@@ -27,8 +26,7 @@ class GtkWindowBackend final : public detail::WindowBackend,
   // made for a page's new-window request and shares that view's web process; it is shown
   // once WebKit says it is ready. UI thread.
   static std::expected<std::shared_ptr<GtkWindowBackend>, Error> create(
-      detail::AppCore& core, GtkRuntime& runtime, const detail::WindowRequest& request,
-      WebKitWebView* related);
+      GtkRuntime& runtime, const detail::WindowRequest& request, WebKitWebView* related);
   ~GtkWindowBackend() override;
 
   std::expected<void, Error> focus() override;
@@ -46,10 +44,10 @@ class GtkWindowBackend final : public detail::WindowBackend,
   WebKitWebView* web_view() const { return m_view.get(); }
 
  private:
-  GtkWindowBackend(detail::AppCore& core, GtkRuntime& runtime, detail::WindowRequest request);
+  GtkWindowBackend(GtkRuntime& runtime, detail::WindowRequest request);
   // A backend whose last reference may go on any thread: the GTK objects are released on
   // the UI thread all the same.
-  static std::shared_ptr<GtkWindowBackend> make(detail::AppCore& core, GtkRuntime& runtime,
+  static std::shared_ptr<GtkWindowBackend> make(GtkRuntime& runtime,
                                                 detail::WindowRequest request);
 
   void build(WebKitWebView* related);
@@ -89,7 +87,7 @@ class GtkWindowBackend final : public detail::WindowBackend,
   NewWindowAnswer ask_new_window(const char* uri) const;
   GtkWidget* open_new_window(const NewWindowAnswer& answer, const char* uri);
 
-  detail::AppCore& m_core;
+  detail::RuntimeHost& m_host;
   GtkRuntime& m_runtime;
   detail::WindowRequest m_request;
   GObjectPtr<GtkWindow> m_window;

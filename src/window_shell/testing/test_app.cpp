@@ -6,8 +6,9 @@
 
 namespace kelvorin::shell::detail {
 
-std::expected<std::unique_ptr<Runtime>, Error> make_runtime(const AppDefinition&) {
-  return std::make_unique<testing::TestRuntime>();
+std::expected<std::unique_ptr<Runtime>, Error> make_runtime(const AppDefinition&,
+                                                            RuntimeHost& host) {
+  return std::make_unique<testing::TestRuntime>(host);
 }
 
 }  // namespace kelvorin::shell::detail

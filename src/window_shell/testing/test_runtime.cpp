@@ -36,9 +36,9 @@ void Recorder::succeed(const std::string& op, const std::string& label) {
   m_failures.erase({op, label});
 }
 
-TestWindow::TestWindow(detail::AppCore& core, Recorder& recorder,
+TestWindow::TestWindow(detail::RuntimeHost& host, Recorder& recorder,
                        const detail::WindowRequest& request)
-    : m_core(core),
+    : m_host(host),
       m_recorder(recorder),
       m_settings(request.settings),
       m_page_scripts(request.page_scripts),
@@ -53,7 +53,7 @@ std::expected<void, Error> TestWindow::record(std::vector<std::string> operation
 
 std::expected<void, Error> TestWindow::focus() {
   // The activation token that the GTK window would pass on shows as an argument.
-  if (auto token = m_core.activation().take()) return record({"focus", std::move(*token)});
+  if (auto token = m_host.take_activation_token()) return record({"focus", std::move(*token)});
   return record({"focus"});
 }
 
@@ -103,10 +103,11 @@ std::expected<LogicalSize, Error> TestWindow::inner_size() {
 void TestWindow::destroy() {
   if (m_closed) return;
   m_closed = true;
-  m_core.window_destroyed(m_settings.label);
+  m_host.window_destroyed(m_settings.label);
 }
 
-TestRuntime::TestRuntime() : m_ui_thread(std::this_thread::get_id()) {}
+TestRuntime::TestRuntime(detail::RuntimeHost& host)
+    : m_host(host), m_ui_thread(std::this_thread::get_id()) {}
 
 bool TestRuntime::is_ui_thread() const { return std::this_thread::get_id() == m_ui_thread; }
 
@@ -131,8 +132,8 @@ bool TestRuntime::run_one() {
 }
 
 std::expected<std::shared_ptr<detail::WindowBackend>, Error> TestRuntime::create_window(
-    detail::AppCore& core, const detail::WindowRequest& request) {
-  auto window = std::make_shared<TestWindow>(core, m_recorder, request);
+    const detail::WindowRequest& request) {
+  auto window = std::make_shared<TestWindow>(m_host, m_recorder, request);
   if (auto built = m_recorder.record(
           {"build", request.settings.label, std::string(request.start_url.href())});
       !built) {
@@ -143,15 +144,15 @@ std::expected<std::shared_ptr<detail::WindowBackend>, Error> TestRuntime::create
   return window;
 }
 
-std::expected<void, Error> TestRuntime::set_app_menu(detail::AppCore&, const Menu& menu) {
+std::expected<void, Error> TestRuntime::set_app_menu(const Menu& menu) {
   std::lock_guard lock(m_mutex);
   if (m_menu_refusal) return std::unexpected(*m_menu_refusal);
   m_menu = menu;
   return {};
 }
 
-int TestRuntime::run_loop(detail::AppCore& core) {
-  core.loop_ready();
+int TestRuntime::run_loop() {
+  m_host.loop_ready();
   while (true) {
     std::function<void()> task;
     {

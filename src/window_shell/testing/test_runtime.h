@@ -9,7 +9,6 @@
 #include <mutex>
 #include <thread>
 
-#include "window_shell/detail/app_core.h"
 #include "window_shell/detail/runtime.h"
 
 namespace kelvorin::shell::testing {
@@ -33,7 +32,7 @@ class Recorder {
 
 class TestWindow final : public detail::WindowBackend {
  public:
-  TestWindow(detail::AppCore& core, Recorder& recorder, const detail::WindowRequest& request);
+  TestWindow(detail::RuntimeHost& host, Recorder& recorder, const detail::WindowRequest& request);
 
   std::expected<void, Error> focus() override;
   std::expected<void, Error> navigate(const url::Url& url) override;
@@ -56,7 +55,7 @@ class TestWindow final : public detail::WindowBackend {
  private:
   std::expected<void, Error> record(std::vector<std::string> operation);
 
-  detail::AppCore& m_core;
+  detail::RuntimeHost& m_host;
   Recorder& m_recorder;
   WindowSettings m_settings;
   std::vector<std::string> m_page_scripts;
@@ -67,16 +66,16 @@ class TestWindow final : public detail::WindowBackend {
 
 class TestRuntime final : public detail::Runtime {
  public:
-  TestRuntime();
+  explicit TestRuntime(detail::RuntimeHost& host);
 
   // No platform to open: succeeds.
   std::expected<void, Error> open_platform(const AppDefinition& definition) override;
   bool is_ui_thread() const override;
   void post(std::function<void()> task) override;
   std::expected<std::shared_ptr<detail::WindowBackend>, Error> create_window(
-      detail::AppCore& core, const detail::WindowRequest& request) override;
-  std::expected<void, Error> set_app_menu(detail::AppCore& core, const Menu& menu) override;
-  int run_loop(detail::AppCore& core) override;
+      const detail::WindowRequest& request) override;
+  std::expected<void, Error> set_app_menu(const Menu& menu) override;
+  int run_loop() override;
   void quit(int status) override;
   // There is no desktop to hand URLs to: always an error.
   std::expected<void, Error> open_with_default_handler(const std::string& url) override;
@@ -98,6 +97,7 @@ class TestRuntime final : public detail::Runtime {
   void set_menu_refusal(std::optional<Error> error);
 
  private:
+  detail::RuntimeHost& m_host;
   const std::thread::id m_ui_thread;
   Recorder m_recorder;
   mutable std::mutex m_mutex;

@@ -6,8 +6,9 @@
 
 namespace kelvorin::shell::detail {
 
-std::expected<std::unique_ptr<Runtime>, Error> make_runtime(const AppDefinition& definition) {
-  return std::unique_ptr<Runtime>(kelvorin_gtk_runtime_new(definition));
+std::expected<std::unique_ptr<Runtime>, Error> make_runtime(const AppDefinition& definition,
+                                                            RuntimeHost& host) {
+  return std::unique_ptr<Runtime>(kelvorin_gtk_runtime_new(definition, host));
 }
 
 }  // namespace kelvorin::shell::detail

@@ -43,7 +43,8 @@ std::expected<std::filesystem::path, Error> module_path() {
   return (dir / KELVORIN_GTK_MODULE_FROM_BINDIR / KELVORIN_GTK_MODULE_NAME).lexically_normal();
 }
 
-std::expected<std::unique_ptr<Runtime>, Error> load_gtk_runtime(const AppDefinition& definition) {
+std::expected<std::unique_ptr<Runtime>, Error> load_gtk_runtime(const AppDefinition& definition,
+                                                                RuntimeHost& host) {
   auto path = module_path();
   if (!path) return std::unexpected(path.error());
   // Never closed: GTK and GLib's types cannot be unloaded.
@@ -57,8 +58,8 @@ std::expected<std::unique_ptr<Runtime>, Error> load_gtk_runtime(const AppDefinit
     return std::unexpected(
         Error("cannot load the GTK runtime module " + path->string() + ": " + ::dlerror()));
   }
-  using Factory = Runtime* (*)(const AppDefinition&);
-  return std::unique_ptr<Runtime>(reinterpret_cast<Factory>(factory)(definition));
+  using Factory = decltype(&kelvorin_gtk_runtime_new);
+  return std::unique_ptr<Runtime>(reinterpret_cast<Factory>(factory)(definition, host));
 }
 
 // Stands in for the GTK runtime until open_platform has loaded it, then hands every call
@@ -66,11 +67,12 @@ std::expected<std::unique_ptr<Runtime>, Error> load_gtk_runtime(const AppDefinit
 // (kept, in order, for the loop) and the log directory, which needs no toolkit.
 class LoadedRuntime final : public Runtime {
  public:
-  LoadedRuntime() : m_ui_thread(std::this_thread::get_id()) {}
+  explicit LoadedRuntime(RuntimeHost& host)
+      : m_host(host), m_ui_thread(std::this_thread::get_id()) {}
 
   std::expected<void, Error> open_platform(const AppDefinition& definition) override {
     if (m_platform) return std::unexpected(Error("the platform is already open"));
-    auto loaded = load_gtk_runtime(definition);
+    auto loaded = load_gtk_runtime(definition, m_host);
     if (!loaded) return std::unexpected(loaded.error());
     if (auto opened = (*loaded)->open_platform(definition); !opened) return opened;
     std::lock_guard lock(m_mutex);
@@ -93,13 +95,13 @@ class LoadedRuntime final : public Runtime {
   }
 
   std::expected<std::shared_ptr<WindowBackend>, Error> create_window(
-      AppCore& core, const WindowRequest& request) override {
-    return platform().create_window(core, request);
+      const WindowRequest& request) override {
+    return platform().create_window(request);
   }
-  std::expected<void, Error> set_app_menu(AppCore& core, const Menu& menu) override {
-    return platform().set_app_menu(core, menu);
+  std::expected<void, Error> set_app_menu(const Menu& menu) override {
+    return platform().set_app_menu(menu);
   }
-  int run_loop(AppCore& core) override { return platform().run_loop(core); }
+  int run_loop() override { return platform().run_loop(); }
   void quit(int status) override { platform().quit(status); }
   std::expected<void, Error> open_with_default_handler(const std::string& url) override {
     return platform().open_with_default_handler(url);
@@ -123,6 +125,7 @@ class LoadedRuntime final : public Runtime {
     return *platform;
   }
 
+  RuntimeHost& m_host;
   const std::thread::id m_ui_thread;
   std::mutex m_mutex;
   std::vector<std::function<void()>> m_early_tasks;  // guarded by m_mutex
@@ -132,8 +135,9 @@ class LoadedRuntime final : public Runtime {
 
 }  // namespace
 
-std::expected<std::unique_ptr<Runtime>, Error> make_runtime(const AppDefinition&) {
-  return std::make_unique<LoadedRuntime>();
+std::expected<std::unique_ptr<Runtime>, Error> make_runtime(const AppDefinition&,
+                                                            RuntimeHost& host) {
+  return std::make_unique<LoadedRuntime>(host);
 }
 
 }  // namespace kelvorin::shell::detail
