@@ -40,30 +40,6 @@ std::expected<url::Url, Error> Window::url() const {
   return on_ui(m_app, *m_backend, &detail::WindowBackend::url);
 }
 
-std::expected<void, Error> Window::minimize() const {
-  return on_ui(m_app, *m_backend, &detail::WindowBackend::minimize);
-}
-
-std::expected<void, Error> Window::toggle_maximize() const {
-  return on_ui(m_app, *m_backend, &detail::WindowBackend::toggle_maximize);
-}
-
-std::expected<bool, Error> Window::is_maximized() const {
-  return on_ui(m_app, *m_backend, &detail::WindowBackend::is_maximized);
-}
-
-std::expected<void, Error> Window::close() const {
-  return on_ui(m_app, *m_backend, &detail::WindowBackend::close);
-}
-
-std::expected<void, Error> Window::start_dragging() const {
-  return on_ui(m_app, *m_backend, &detail::WindowBackend::start_dragging);
-}
-
-std::expected<LogicalSize, Error> Window::inner_size() const {
-  return on_ui(m_app, *m_backend, &detail::WindowBackend::inner_size);
-}
-
 std::expected<Window, Error> build_window(const AppHandle& app, WindowSettings settings) {
   return detail::core_of(app).build_window(std::move(settings));
 }

@@ -40,20 +40,10 @@ class Window {
   // The URL the web view shows now.
   std::expected<url::Url, Error> url() const;
 
-  std::expected<void, Error> minimize() const;
-  std::expected<void, Error> toggle_maximize() const;
-  std::expected<bool, Error> is_maximized() const;
-  // Closes the window and its web view (run events CloseRequested is skipped; Destroyed
-  // follows).
-  std::expected<void, Error> close() const;
-  // Starts a move of the window by the pointer, from the last button press on the web
-  // view. A no-op error when no button is held.
-  std::expected<void, Error> start_dragging() const;
-  // The inner size in logical pixels. Resizes are reported as WindowEvent Resized run
-  // events.
-  std::expected<LogicalSize, Error> inner_size() const;
+  // Resizes are reported as WindowEvent Resized run events. Pages minimise, maximise,
+  // close and move their window through the script bridge's window module.
 
-  // For the runtimes.
+  // For the shell itself: the runtime's window, whose operations run on the UI thread only.
   Window(std::string label, AppHandle app, std::shared_ptr<detail::WindowBackend> backend);
   detail::WindowBackend& backend() const { return *m_backend; }
 

@@ -108,14 +108,16 @@ void ShellModules::run_window(std::string_view command, CommandCall& call) {
     call.answer.reject("the window \"" + call.window_label + "\" has closed");
     return;
   }
-  if (command == "minimize") return answer_with(call, window->minimize());
+  // Page commands run on the UI thread: straight to the runtime's window.
+  detail::WindowBackend& backend = window->backend();
+  if (command == "minimize") return answer_with(call, backend.minimize());
   // The double click on a drag region does what the maximise button does.
   if (command == "toggle_maximize" || command == "internal_toggle_maximize") {
-    return answer_with(call, window->toggle_maximize());
+    return answer_with(call, backend.toggle_maximize());
   }
-  if (command == "start_dragging") return answer_with(call, window->start_dragging());
+  if (command == "start_dragging") return answer_with(call, backend.start_dragging());
   if (command == "is_maximized") {
-    const auto maximized = window->is_maximized();
+    const auto maximized = backend.is_maximized();
     if (maximized) {
       call.answer.resolve(*maximized);
     } else {
@@ -127,7 +129,7 @@ void ShellModules::run_window(std::string_view command, CommandCall& call) {
     // The call arrives inside a signal of the web view that closing destroys: answer
     // first, and close once that signal has returned.
     call.answer.resolve(nullptr);
-    m_core.runtime().post([window = *window] { (void)window.close(); });
+    m_core.runtime().post([window = *window] { (void)window.backend().close(); });
     return;
   }
   not_supported(call);

@@ -25,22 +25,28 @@
 
 namespace kelvorin::shell::detail {
 
-// One window with its web view. Every method runs on the UI thread only; Window carries
-// calls there.
+// One window with its web view. Every method runs on the UI thread only, and answers an
+// error once the window has closed.
 class WindowBackend {
  public:
   virtual ~WindowBackend() = default;
+
+  // The operations of Window (window.h), which carries calls here.
   virtual std::expected<void, Error> focus() = 0;
   virtual std::expected<void, Error> navigate(const url::Url& url) = 0;
   virtual std::expected<void, Error> reload() = 0;
   virtual std::expected<void, Error> eval(const std::string& script) = 0;
   virtual std::expected<url::Url, Error> url() = 0;
+
+  // The window module's commands, which the script bridge runs here directly.
   virtual std::expected<void, Error> minimize() = 0;
   virtual std::expected<void, Error> toggle_maximize() = 0;
   virtual std::expected<bool, Error> is_maximized() = 0;
+  // Closes the window and its web view (CloseRequested is skipped; Destroyed follows).
   virtual std::expected<void, Error> close() = 0;
+  // Starts a move of the window by the pointer, from the last button press on the web
+  // view; an error when there was none.
   virtual std::expected<void, Error> start_dragging() = 0;
-  virtual std::expected<LogicalSize, Error> inner_size() = 0;
 };
 
 // Everything a runtime may call of the program, given to it when it is made and alive as

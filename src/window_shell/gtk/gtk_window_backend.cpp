@@ -228,15 +228,6 @@ std::expected<void, Error> GtkWindowBackend::start_dragging() {
   return *started;
 }
 
-std::expected<LogicalSize, Error> GtkWindowBackend::inner_size() {
-  return when_alive([this] {
-    gint width = 0;
-    gint height = 0;
-    gtk_window_get_size(m_window.get(), &width, &height);
-    return LogicalSize{static_cast<double>(width), static_cast<double>(height)};
-  });
-}
-
 void GtkWindowBackend::deliver_window_event(run_event::WindowEvent event) {
   event.label = m_request.settings.label;
   m_host.deliver(event);

@@ -39,7 +39,6 @@ class GtkWindowBackend final : public detail::WindowBackend,
   std::expected<bool, Error> is_maximized() override;
   std::expected<void, Error> close() override;
   std::expected<void, Error> start_dragging() override;
-  std::expected<LogicalSize, Error> inner_size() override;
 
   WebKitWebView* web_view() const { return m_view.get(); }
 

@@ -95,11 +95,6 @@ std::expected<void, Error> TestWindow::close() {
 
 std::expected<void, Error> TestWindow::start_dragging() { return record({"start_dragging"}); }
 
-std::expected<LogicalSize, Error> TestWindow::inner_size() {
-  if (m_closed) return std::unexpected(Error("the window has closed"));
-  return m_settings.inner_size;
-}
-
 void TestWindow::destroy() {
   if (m_closed) return;
   m_closed = true;

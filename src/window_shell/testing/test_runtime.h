@@ -44,7 +44,6 @@ class TestWindow final : public detail::WindowBackend {
   std::expected<bool, Error> is_maximized() override;
   std::expected<void, Error> close() override;
   std::expected<void, Error> start_dragging() override;
-  std::expected<LogicalSize, Error> inner_size() override;
 
   const WindowSettings& settings() const { return m_settings; }
   const std::vector<std::string>& page_scripts() const { return m_page_scripts; }

@@ -177,6 +177,13 @@ GtkWidget* first_toplevel() {
   return toplevel;
 }
 
+LogicalSize first_toplevel_size() {
+  gint width = 0;
+  gint height = 0;
+  gtk_window_get_size(GTK_WINDOW(first_toplevel()), &width, &height);
+  return {static_cast<double>(width), static_cast<double>(height)};
+}
+
 WindowSettings settings_for(std::string start_page) {
   WindowSettings settings;
   settings.label = "main";
@@ -199,7 +206,7 @@ TEST_F(GtkRuntimeTest, WindowOpensOnABuiltinPageAndReportsItsLoad) {
   EXPECT_EQ(m_loads[0].kind, PageLoadKind::Started);
   EXPECT_EQ(m_loads[0].url, url);
   EXPECT_EQ(window.url()->href(), url);
-  EXPECT_EQ(window.inner_size(), (LogicalSize{640, 480}));
+  EXPECT_EQ(first_toplevel_size(), (LogicalSize{640, 480}));
 
   GList* icons = gtk_window_get_default_icon_list();
   ASSERT_EQ(g_list_length(icons), 1u);
@@ -230,7 +237,7 @@ TEST_F(GtkRuntimeTest, WindowIsCentredKeepsItsMinimumAndReportsResizes) {
   EXPECT_TRUE(pump_until([&] {
     return !resizes.empty() && resizes.back() == LogicalSize{320, 240};
   }));
-  EXPECT_EQ(window.inner_size(), (LogicalSize{320, 240}));
+  EXPECT_EQ(first_toplevel_size(), (LogicalSize{320, 240}));
 }
 
 TEST_F(GtkRuntimeTest, BuiltinFilesAnswerWithTheirFallbacks) {
@@ -381,7 +388,7 @@ TEST_F(GtkRuntimeTest, AnAllowedRequestOpensOneWindowAndAsksOnce) {
   EXPECT_EQ(asked, std::vector<std::string>{"https://blank.example/link?x=1"});
   auto popup = m_app->handle().get_window("main/popup-1");
   ASSERT_TRUE(popup.has_value());
-  EXPECT_TRUE(popup->close().has_value());
+  EXPECT_TRUE(popup->backend().close().has_value());
   EXPECT_EQ(visible_toplevels(), 1u);
   EXPECT_FALSE(m_app->handle().get_window("main/popup-1").has_value());
 }

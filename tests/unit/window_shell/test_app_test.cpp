@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "window_shell/builder.h"
+#include "window_shell/detail/runtime.h"
 #include "window_shell/fatal_error.h"
 #include "window_shell/plugin.h"
 
@@ -421,8 +422,9 @@ TEST(TestAppWindows, OperationsAreRecordedAndCanBeMadeToFail) {
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().message, "web view gone");
   app.succeed("navigate", "main");
-  EXPECT_TRUE(window.toggle_maximize().has_value());
-  EXPECT_EQ(window.is_maximized(), true);
+  // The test's thread is the UI thread, where the bridge reaches these.
+  EXPECT_TRUE(window.backend().toggle_maximize().has_value());
+  EXPECT_EQ(window.backend().is_maximized(), true);
 
   EXPECT_EQ(app.operations(),
             (TestApp::Operations{{"focus", "main"},
