@@ -49,11 +49,11 @@ void begin_remote_navigation(const shell::AppHandle& app) {
   // A sign-in navigation made while the probe ran prevails: the window stays on it.
   (void)navigate_unless_signed_in_since(app, seen, [&] {
     if (reachable) {
-      deep_link_log(app, "attempt_remote_navigation: navigating -> " + redacted(target));
+      diagnostic_log(app, "attempt_remote_navigation: navigating -> " + redacted(target));
       navigate_window(*window, target);
     } else {
-      deep_link_log(app, "attempt_remote_navigation: offline, showing bundled screen (intended " +
-                             redacted(target) + ")");
+      diagnostic_log(app, "attempt_remote_navigation: offline, showing bundled screen (intended " +
+                              redacted(target) + ")");
       (void)window->eval(location_script("replace", OFFLINE_PAGE));
     }
   });

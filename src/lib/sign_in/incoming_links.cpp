@@ -22,7 +22,7 @@ void handle_candidates(const shell::AppHandle& app, std::string_view base,
   for (const std::string& candidate : candidates) {
     const auto target = auth_callback_target(base, candidate);
     if (!target || !passes_duplicate_filter(app, *target)) continue;
-    deep_link_log(app, "handle_incoming_urls: handling target -> " + redacted(*target));
+    diagnostic_log(app, "handle_incoming_urls: handling target -> " + redacted(*target));
     focus_and_navigate(app, *target);
   }
 }
@@ -50,7 +50,7 @@ bool passes_duplicate_filter(const shell::AppHandle& app, const std::string& tar
   if (*last && (*last)->target_url == target &&
       std::chrono::duration_cast<std::chrono::seconds>(now - (*last)->handled_at) <
           DUPLICATE_WINDOW) {
-    deep_link_log(app, "handle_incoming_urls: dropped duplicate -> " + redacted(target));
+    diagnostic_log(app, "handle_incoming_urls: dropped duplicate -> " + redacted(target));
     return false;
   }
   *last = LastDeepLink::Handled{std::move(copy), now};
@@ -80,7 +80,7 @@ void on_second_instance(const shell::AppHandle& app, const std::vector<std::stri
   std::vector<std::string> shown;
   shown.reserve(args.size());
   for (const std::string& arg : args) shown.push_back(redacted(arg));
-  deep_link_log(app, "single-instance: argv=" + argv_debug_form(shown));
+  diagnostic_log(app, "single-instance: argv=" + argv_debug_form(shown));
   handle_incoming_urls(app, client_app_url(), args);
 }
 

@@ -49,8 +49,9 @@ bool run_on_definition_thread(const std::function<void()>& job, std::size_t stac
   if (result == 0) result = pthread_create(&thread, &attributes, definition_thread_main, &state);
   pthread_attr_destroy(&attributes);
   if (result != 0) {
-    throw shell::FatalError("unable to create thread with " + stack_size_text(stack_size) + " stack",
-                            std::strerror(result));
+    throw shell::FatalError(
+        "unable to create thread with " + stack_size_text(stack_size) + " stack",
+        std::strerror(result));
   }
   pthread_join(thread, nullptr);
   return state.finished;

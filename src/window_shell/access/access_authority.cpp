@@ -88,7 +88,8 @@ std::expected<Admission, Refusal> AccessAuthority::check(std::string_view comman
   const std::optional<PluginCommandKey> key = parse_plugin_command_key(command_key);
   Admission admission;
   if (key) {
-    if (const auto it = m_access.global_scopes.find(key->module); it != m_access.global_scopes.end()) {
+    if (const auto it = m_access.global_scopes.find(key->module);
+        it != m_access.global_scopes.end()) {
       admission.global_scope = &it->second;
     }
   } else if (!m_access.has_app_manifest) {

@@ -150,11 +150,10 @@ TEST(FocusAndNavigate, FromAnotherThreadTheFocusCarriesTheCallersActivationToken
   ShellFixture f;
   f.start();
   run_beside_ui(f, {[&] {
-                  f.handle().with_activation_token(
-                      "launch-token", [&] { focus_and_navigate(f.handle(), TARGET); });
+                  f.handle().with_activation_token("launch-token",
+                                                   [&] { focus_and_navigate(f.handle(), TARGET); });
                 }});
-  EXPECT_EQ(f.operations(),
-            (Operations{{"focus", "main", "launch-token"}, navigate_op(TARGET)}));
+  EXPECT_EQ(f.operations(), (Operations{{"focus", "main", "launch-token"}, navigate_op(TARGET)}));
   EXPECT_EQ(sign_in_navigations(f.handle()), 1u);
 }
 
