@@ -35,8 +35,7 @@ void begin_remote_navigation(const shell::AppHandle& app) {
   if (!started) return;
   // Read before the flag is taken: a hand-over marks the flag before it counts, so one
   // counted before this read also keeps this road from starting, and one counted after it
-  // prevails. A hand-over that finds the slot empty because this road took its target
-  // counts nothing.
+  // prevails.
   const std::uint64_t seen = sign_in_navigations(app);
   bool expected = false;
   if (!started->started.compare_exchange_strong(expected, true)) return;
@@ -50,11 +49,11 @@ void begin_remote_navigation(const shell::AppHandle& app) {
   // A sign-in navigation made while the probe ran prevails: the window stays on it.
   (void)navigate_unless_signed_in_since(app, seen, [&] {
     if (reachable) {
-      deep_link_log(app, "attempt_remote_navigation: navigating -> " + redacted(target));
+      diagnostic_log(app, "attempt_remote_navigation: navigating -> " + redacted(target));
       navigate_window(*window, target);
     } else {
-      deep_link_log(app, "attempt_remote_navigation: offline, showing bundled screen (intended " +
-                             redacted(target) + ")");
+      diagnostic_log(app, "attempt_remote_navigation: offline, showing bundled screen (intended " +
+                              redacted(target) + ")");
       (void)window->eval(location_script("replace", OFFLINE_PAGE));
     }
   });

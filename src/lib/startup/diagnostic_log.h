@@ -23,7 +23,7 @@ inline constexpr std::uintmax_t LOG_ROTATION_BYTES = std::uintmax_t{10} * 1024 *
 
 // Appends "[<ms since epoch>] <message>" to the log in the folder log_directory() gives.
 // Insert URL and argument texts through redacted(). Any thread; never fails, never throws.
-void deep_link_log(const shell::AppHandle& app, std::string_view message);
+void diagnostic_log(const shell::AppHandle& app, std::string_view message);
 
 // A URL or argument text as the log may show it: sign-in links carry authorisation codes
 // in their query, and the log may outlive the session or be copied into a bug report, so
