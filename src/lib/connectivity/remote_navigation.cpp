@@ -49,11 +49,11 @@ void begin_remote_navigation(const shell::AppHandle& app) {
   // A sign-in navigation made while the probe ran prevails: the window stays on it.
   (void)navigate_unless_signed_in_since(app, seen, [&] {
     if (reachable) {
-      diagnostic_log(app, "attempt_remote_navigation: navigating -> " + redacted(target));
+      deep_link_log(app, "attempt_remote_navigation: navigating -> " + redacted(target));
       navigate_window(*window, target);
     } else {
-      diagnostic_log(app, "attempt_remote_navigation: offline, showing bundled screen (intended " +
-                              redacted(target) + ")");
+      deep_link_log(app, "attempt_remote_navigation: offline, showing bundled screen (intended " +
+                             redacted(target) + ")");
       (void)window->eval(location_script("replace", OFFLINE_PAGE));
     }
   });

@@ -40,13 +40,13 @@ void handle_main_web_process_end(const shell::AppHandle& app, shell::WebProcessE
   line += web_process_end_text(reason);
 
   if (answer == WebProcessEnds::Answer::Reload) {
-    diagnostic_log(app, line + ", reloading " + was);
+    deep_link_log(app, line + ", reloading " + was);
     (void)window->reload();
     return;
   }
-  diagnostic_log(app, line + " " + std::to_string(WEB_PROCESS_ENDS_BEFORE_OFFLINE) +
-                          " times within " + std::to_string(WEB_PROCESS_ENDS_WINDOW.count()) +
-                          " s, showing bundled offline screen (was " + was + ")");
+  deep_link_log(app, line + " " + std::to_string(WEB_PROCESS_ENDS_BEFORE_OFFLINE) +
+                         " times within " + std::to_string(WEB_PROCESS_ENDS_WINDOW.count()) +
+                         " s, showing bundled offline screen (was " + was + ")");
   // The dead process runs no script, so the page cannot be replaced by a location script
   // as the probe does it: the view loads the page itself.
   if (const auto offline = shell::builtin_url(OFFLINE_PAGE)) (void)window->navigate(*offline);

@@ -27,16 +27,16 @@ std::string location_script(std::string_view method, std::string_view url_text) 
 void navigate_window(const shell::Window& window, std::string_view url_text) {
   const auto url = url::Url::parse(url_text);
   if (!url) {
-    diagnostic_log(window.app(), "navigate_window: invalid url " + redacted(url_text));
+    deep_link_log(window.app(), "navigate_window: invalid url " + redacted(url_text));
     return;
   }
   const auto navigated = window.navigate(*url);
   if (navigated) {
-    diagnostic_log(window.app(), "navigate_window: ok -> " + redacted(url_text));
+    deep_link_log(window.app(), "navigate_window: ok -> " + redacted(url_text));
     return;
   }
-  diagnostic_log(window.app(), "navigate_window: navigate() failed (" + navigated.error().message +
-                                   "); eval fallback -> " + redacted(url_text));
+  deep_link_log(window.app(), "navigate_window: navigate() failed (" + navigated.error().message +
+                                  "); eval fallback -> " + redacted(url_text));
   (void)window.eval(location_script("assign", url_text));
 }
 

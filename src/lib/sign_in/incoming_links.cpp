@@ -24,7 +24,7 @@ void handle_candidates(const shell::AppHandle& app, std::string_view base,
   for (const url::Url& candidate : candidates) {
     const auto target = auth_callback_target(base, candidate);
     if (!target || !passes_duplicate_filter(app, *target)) continue;
-    diagnostic_log(app, "handle_incoming_urls: handling target -> " + redacted(*target));
+    deep_link_log(app, "handle_incoming_urls: handling target -> " + redacted(*target));
     focus_and_navigate(app, *target);
   }
 }
@@ -43,7 +43,7 @@ bool passes_duplicate_filter(const shell::AppHandle& app, const std::string& tar
   if (*last && (*last)->target_url == target &&
       std::chrono::duration_cast<std::chrono::seconds>(now - (*last)->handled_at) <
           DUPLICATE_WINDOW) {
-    diagnostic_log(app, "handle_incoming_urls: dropped duplicate -> " + redacted(target));
+    deep_link_log(app, "handle_incoming_urls: dropped duplicate -> " + redacted(target));
     return false;
   }
   *last = LastDeepLink::Handled{std::move(copy), now};
@@ -78,7 +78,7 @@ void on_second_instance(const shell::AppHandle& app, const std::vector<std::stri
   std::vector<std::string> shown;
   shown.reserve(args.size());
   for (const std::string& arg : args) shown.push_back(redacted(arg));
-  diagnostic_log(app, "single-instance: argv=" + argv_debug_form(shown));
+  deep_link_log(app, "single-instance: argv=" + argv_debug_form(shown));
   handle_incoming_urls(app, client_app_url(), args);
 }
 

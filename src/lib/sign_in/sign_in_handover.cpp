@@ -62,7 +62,7 @@ void focus_and_navigate(const shell::AppHandle& app, std::string_view target) {
     // Counted in the same UI-thread step as the navigation: a probing road checks the count
     // in a step of its own, so it moves the window before this one or not at all.
     pending->navigations.fetch_add(1);
-    diagnostic_log(app, "focus_and_navigate: navigating live webview -> " + redacted(target));
+    deep_link_log(app, "focus_and_navigate: navigating live webview -> " + redacted(target));
     navigate_window(*window, target);
   });
 }

@@ -108,7 +108,7 @@ void append_log_line(const std::filesystem::path& directory, std::string_view me
   }
 }
 
-void diagnostic_log(const shell::AppHandle& app, std::string_view message) {
+void deep_link_log(const shell::AppHandle& app, std::string_view message) {
   try {
     if (auto directory = log_directory(app)) {
       append_log_line(*directory, message, std::chrono::system_clock::now());

@@ -93,8 +93,8 @@ TEST(DiagnosticLog, MakesMissingFoldersAndTheFilePrivateAndAppends) {
   shell::testing::TestApp app;
   const auto dir = tmp.path() / "state" / "nested" / "id";
   app.set_log_dir(dir);
-  diagnostic_log(app.handle(), "first");
-  diagnostic_log(app.handle(), "second");
+  deep_link_log(app.handle(), "first");
+  deep_link_log(app.handle(), "second");
   const auto lines = read_lines(dir / "deep-link.log");
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_TRUE(lines[0].ends_with("] first")) << lines[0];
@@ -120,7 +120,7 @@ TEST(DiagnosticLog, ClosesAFolderAndFileAnEarlierVersionLeftOpen) {
 
   shell::testing::TestApp app;
   app.set_log_dir(dir);
-  diagnostic_log(app.handle(), "new");
+  deep_link_log(app.handle(), "new");
   EXPECT_EQ(mode_of(dir), 0700u);
   EXPECT_EQ(mode_of(dir / "deep-link.log"), 0600u);
   EXPECT_EQ(mode_of(state), 0755u);
@@ -135,7 +135,7 @@ TEST(DiagnosticLog, FailuresAreSilentAndLinksAreNotFollowed) {
   shell::testing::TestApp app;
   for (const auto& dir : {blocker, blocker / "below"}) {
     app.set_log_dir(dir);
-    diagnostic_log(app.handle(), "lost");
+    deep_link_log(app.handle(), "lost");
   }
   EXPECT_EQ(read_file(blocker), "x");
   // The log file's name taken by a folder: nothing is written, nothing thrown.
@@ -156,7 +156,7 @@ TEST(DiagnosticLog, WithoutAHomeWritesToAPrivateFolderInTheTemporaryFolder) {
   const Umask open_to_all(0);
   shell::testing::TestApp app;
   app.set_log_dir(std::unexpected(shell::Error("no home directory is known")));
-  diagnostic_log(app.handle(), "no home");
+  deep_link_log(app.handle(), "no home");
   const auto dir = tmp.path() / ("dev.kelvorin.test-" + std::to_string(::geteuid()));
   EXPECT_EQ(mode_of(dir), 0700u);
   EXPECT_EQ(mode_of(dir / "deep-link.log"), 0600u);
@@ -208,7 +208,7 @@ TEST(DiagnosticLog, RefusesATemporaryFolderThatIsNotPrivate) {
     if (!std::filesystem::exists(std::filesystem::symlink_status(place))) continue;
     shell::testing::TestApp app;
     app.set_log_dir(std::unexpected(shell::Error("no home directory is known")));
-    diagnostic_log(app.handle(), "lost");
+    deep_link_log(app.handle(), "lost");
     EXPECT_FALSE(std::filesystem::exists(elsewhere / "deep-link.log"));
     if (std::filesystem::is_directory(std::filesystem::symlink_status(place))) {
       EXPECT_FALSE(std::filesystem::exists(place / "deep-link.log"));
