@@ -15,7 +15,7 @@
 #include "window_shell/plugins/single_instance/launch_message.h"
 #include "window_shell/plugins/single_instance/launch_receiver.h"
 #include "window_shell/plugins/single_instance/socket_io.h"
-#include "window_shell/plugins/single_instance/unique_fd.h"
+#include "window_shell/posix/unique_fd.h"
 
 namespace kelvorin::shell {
 namespace {
@@ -69,11 +69,20 @@ using Instance = std::unique_ptr<SingleInstance>;
 
 class SingleInstanceInProcess : public testing::RuntimeDirTest {
  protected:
-  Instance primary(std::function<void(Launch)> on_launch, const Launch& launch = {}) {
-    auto acquired = SingleInstance::acquire("app", launch, std::move(on_launch));
+  Instance primary(std::function<void(Launch)> on_launch, const Launch& launch = {},
+                   SingleInstanceOptions options = {}) {
+    auto acquired = SingleInstance::acquire("app", launch, std::move(on_launch), options);
     EXPECT_TRUE(acquired) << acquired.error().message;
     if (!acquired || !std::holds_alternative<Instance>(*acquired)) return nullptr;
     return std::move(std::get<Instance>(*acquired));
+  }
+
+  // The running instance, giving each connection `receive_timeout`.
+  Instance primary_receiving_for(std::chrono::milliseconds receive_timeout,
+                                 std::function<void(Launch)> on_launch) {
+    SingleInstanceOptions options;
+    options.receive_timeout = receive_timeout;
+    return primary(std::move(on_launch), {}, options);
   }
 
   bool forwards(const Launch& launch) {
@@ -153,12 +162,10 @@ TEST_F(SingleInstanceInProcess, AFailingCallbackEndsTheReceiverAndLaterLaunchesS
 // with a receive timeout far longer than the launch's own time limit, waiting for any of
 // them first would fail the launch.
 TEST_F(SingleInstanceInProcess, IdleClientsHoldBackNoLaunch) {
-  SingleInstanceOptions options;
-  options.receive_timeout = std::chrono::minutes(10);
   Recorder recorder;
-  auto acquired = SingleInstance::acquire("app", {}, recorder.callback(), options);
-  ASSERT_TRUE(acquired && std::holds_alternative<Instance>(*acquired));
-  const std::string socket = std::get<Instance>(*acquired)->socket_path();
+  auto instance = primary_receiving_for(std::chrono::minutes(10), recorder.callback());
+  ASSERT_TRUE(instance);
+  const std::string socket = instance->socket_path();
 
   const std::string header_only = encode_launch(Launch{{"x"}, "/"})->substr(0, 12);
   std::vector<UniqueFd> idle;
@@ -173,24 +180,19 @@ TEST_F(SingleInstanceInProcess, IdleClientsHoldBackNoLaunch) {
 }
 
 TEST_F(SingleInstanceInProcess, AStalledClientIsClosedAtItsOwnDeadline) {
-  SingleInstanceOptions options;
-  options.receive_timeout = std::chrono::milliseconds(300);
-  auto acquired = SingleInstance::acquire(
-      "app", {}, [](Launch) {}, options);
-  ASSERT_TRUE(acquired && std::holds_alternative<Instance>(*acquired));
-  auto stalled = testing::idle_client(std::get<Instance>(*acquired)->socket_path(), "KVS");
+  auto instance = primary_receiving_for(std::chrono::milliseconds(300), [](Launch) {});
+  ASSERT_TRUE(instance);
+  auto stalled = testing::idle_client(instance->socket_path(), "KVS");
   EXPECT_TRUE(testing::closed_by_peer(stalled.get()));
 }
 
 // Beyond the bound, each new connection evicts the oldest one held; a launch still
 // arrives, and the connections held never pass the bound.
 TEST_F(SingleInstanceInProcess, AFloodOfIdleClientsEvictsTheOldestAndALaunchStillArrives) {
-  SingleInstanceOptions options;
-  options.receive_timeout = std::chrono::minutes(10);
   Recorder recorder;
-  auto acquired = SingleInstance::acquire("app", {}, recorder.callback(), options);
-  ASSERT_TRUE(acquired && std::holds_alternative<Instance>(*acquired));
-  const std::string socket = std::get<Instance>(*acquired)->socket_path();
+  auto instance = primary_receiving_for(std::chrono::minutes(10), recorder.callback());
+  ASSERT_TRUE(instance);
+  const std::string socket = instance->socket_path();
 
   constexpr std::size_t EXTRA = 3;
   std::vector<UniqueFd> idle;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "window_shell/plugins/single_instance/launch.h"
-#include "window_shell/plugins/single_instance/unique_fd.h"
+#include "window_shell/posix/unique_fd.h"
 
 namespace kelvorin::shell::testing {
 

@@ -11,7 +11,7 @@
 #include "window_shell/plugins/single_instance/launch.h"
 #include "window_shell/plugins/single_instance/launch_message.h"
 #include "window_shell/plugins/single_instance/socket_io.h"
-#include "window_shell/plugins/single_instance/unique_fd.h"
+#include "window_shell/posix/unique_fd.h"
 
 namespace kelvorin::shell {
 

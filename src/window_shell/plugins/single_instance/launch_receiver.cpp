@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "window_shell/plugins/single_instance/socket_io.h"
+#include "window_shell/posix/poll_timeout.h"
 
 namespace kelvorin::shell {
 namespace {
@@ -125,7 +126,7 @@ void LaunchReceiver::receive_loop() {
       fds.push_back(pollfd{connection.fd(), connection.events(), 0});
       wake = std::min(wake, connection.deadline());
     }
-    if (::poll(fds.data(), fds.size(), milliseconds_until(wake)) < 0 && errno != EINTR) {
+    if (::poll(fds.data(), fds.size(), poll_timeout(wake)) < 0 && errno != EINTR) {
       // Only a lack of kernel memory gets here; give it time instead of spinning.
       std::this_thread::sleep_for(ACCEPT_PAUSE);
       continue;

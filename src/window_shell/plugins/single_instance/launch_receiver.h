@@ -20,7 +20,7 @@
 #include "window_shell/plugins/single_instance/incoming_launch.h"
 #include "window_shell/plugins/single_instance/launch.h"
 #include "window_shell/plugins/single_instance/single_instance_error.h"
-#include "window_shell/plugins/single_instance/unique_fd.h"
+#include "window_shell/posix/unique_fd.h"
 
 namespace kelvorin::shell {
 

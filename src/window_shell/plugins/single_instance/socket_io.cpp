@@ -7,20 +7,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "window_shell/posix/poll_timeout.h"
+
 namespace kelvorin::shell {
-int milliseconds_until(Deadline deadline) {
-  if (deadline == Deadline::max()) return -1;
-  auto left = deadline - std::chrono::steady_clock::now();
-  if (left <= Deadline::duration::zero()) return 0;
-  // Rounded up, so that a wait never ends just before the deadline and spins.
-  auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-  return ms > 60'000 ? 60'000 : static_cast<int>(ms);
-}
 
 IoResult wait_for(int fd, short events, Deadline deadline) {
   for (;;) {
     pollfd entry{fd, events, 0};
-    int count = ::poll(&entry, 1, milliseconds_until(deadline));
+    int count = ::poll(&entry, 1, poll_timeout(deadline));
     if (count < 0) {
       if (errno == EINTR) continue;
       return IoResult::Failed;

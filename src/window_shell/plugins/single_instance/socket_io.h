@@ -33,11 +33,6 @@ IoResult write_all(int fd, std::string_view data, Deadline deadline);
 // hang-up on `fd` also ends the wait with Done, so that the following call reports it.
 IoResult wait_for(int fd, short events, Deadline deadline);
 
-// The time left until `deadline` as a poll() timeout: rounded up, 0 once it has passed,
-// -1 (no limit) for Deadline::max(), and at most a minute, after which the caller looks
-// again.
-int milliseconds_until(Deadline deadline);
-
 // The user that the peer of the connected Unix socket `fd` ran as when it connected (or,
 // on the connecting side, when the listener called listen()).
 std::optional<uid_t> peer_uid(int fd);
