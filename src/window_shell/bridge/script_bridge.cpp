@@ -139,7 +139,9 @@ void ScriptBridge::publish(std::string_view event, const std::string& payload_js
   } else {
     webviews = m_subscriptions.listeners_of(event);
   }
-  if (webviews.empty()) return;
+  // A page could not send a payload this large as a call's arguments; neither does one
+  // reach a page, whose relay bounds what it sends the shell by the same measure.
+  if (webviews.empty() || payload_json.size() > MAX_ARGS_BYTES) return;
 
   nlohmann::json payload = nlohmann::json::parse(payload_json, nullptr, false);
   if (payload.is_discarded()) return;
