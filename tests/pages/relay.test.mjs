@@ -14,7 +14,7 @@ const PAGE_API = readFileSync(path.join(BRIDGE_DIR, "page_api.js"), "utf8");
 
 // What the relay lets through, as the shell receives it: UTF-8 bytes of the call's text.
 const MAX_CALL_BYTES = (1 << 20) + 4096;
-const MAX_IN_FLIGHT_BYTES = 2 << 20;
+const MAX_IN_FLIGHT_BYTES = 1 << 20;
 const TOO_LARGE = "malformed call: the call is larger than 1 MiB";
 const PAGE_URL = "https://app.example/page";
 
@@ -142,8 +142,8 @@ test("relay: the refusal of a call over the limit carries the id at its start, o
 
 test("relay: the bytes under way are bounded, and waiting calls go out in order as answers come", async (t) => {
   const { bridge, posted, answerAll, outcome } = openBridge(t);
-  // 600 kB each: three fit the budget, a fourth would pass it.
-  const args = (n) => ({ n, data: "x".repeat(600000) });
+  // 300 kB each: three fit the budget, a fourth would pass it.
+  const args = (n) => ({ n, data: "x".repeat(300000) });
   const results = [];
   for (let n = 0; n < 8; n += 1) results.push(outcome(bridge.invoke("retry_connect", args(n))));
   // A small call waits behind the large ones: calls keep their order.

@@ -17,7 +17,7 @@
   // page is calling faster than it is answered, and a call is rejected at once rather than
   // kept without bound.
   var MAX_IN_FLIGHT = 32;
-  var MAX_IN_FLIGHT_BYTES = 2097152; // 2 MiB
+  var MAX_IN_FLIGHT_BYTES = 1048576; // 1 MiB
   var MAX_WAITING = 1024;
   var MAX_WAITING_BYTES = 67108864; // 64 MiB
   // The shell refuses a call whose text takes more than this many bytes (its
