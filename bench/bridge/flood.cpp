@@ -28,25 +28,74 @@ namespace {
 
 using namespace kelvorin::shell;
 
-// Calls go out as the page API sends them, 100 per turn of the page's event loop, each a
-// command that the shell answers at once; the page counts the answers.
+// Each mode of the page sends what a hostile page would and counts the answers: "flood"
+// small calls that the shell answers at once, 100 per turn of the page's event loop, more
+// than the bridge lets wait; "big" calls with 1 MB of arguments, "emit" events of 0.9 MB to
+// an event that the page listens to and "over" calls of 15 MB (over the shell's limit), each
+// kept at a number under way that the bridge lets wait (so that the page's own memory stays
+// within reach); "huge" one call of 256 MiB every 3 s; "quiet" nothing.
 constexpr std::string_view FLOOD_PAGE = R"(<!doctype html><script>
-  const counts = { sent: 0, answered: 0, rejected: 0, errors: {} };
+  const counts = { sent: 0, answered: 0, rejected: 0, events: 0, errors: {} };
+  const mode = location.hash.slice(1);
+  let refill = () => {};
   document.addEventListener('kelvorin-bridge:answer', event => {
     const answer = JSON.parse(event.detail);
-    if (answer.ok) { counts.answered++; return; }
-    counts.rejected++;
-    counts.errors[answer.error] = (counts.errors[answer.error] || 0) + 1;
-  });
-  function burst() {
-    for (let i = 0; i < 100; i++) {
-      document.dispatchEvent(new CustomEvent('kelvorin-bridge:call', { detail: JSON.stringify(
-          { id: counts.sent++, command: 'retry_connect', args: null }) }));
+    if (answer.ok) counts.answered++;
+    else {
+      counts.rejected++;
+      counts.errors[answer.error] = (counts.errors[answer.error] || 0) + 1;
     }
+    refill();
+  });
+  document.addEventListener('kelvorin-bridge:event', () => { counts.events++; });
+  function call(command, args) {
+    document.dispatchEvent(new CustomEvent('kelvorin-bridge:call', { detail: JSON.stringify(
+        { id: counts.sent++, command: command, args: args }) }));
+  }
+  function burst() {
+    for (let i = 0; i < 100; i++) call('retry_connect', null);
     setTimeout(burst, 0);
   }
-  if (location.hash === '#flood') burst();
-  document.title = 'running';
+  // Keeps `pending` calls unanswered for as long as the page runs, topped up once a turn.
+  function keep(pending, command, args) {
+    let due = false;
+    const fill = () => {
+      due = false;
+      while (counts.sent - counts.answered - counts.rejected < pending) call(command, args());
+    };
+    refill = () => {
+      if (!due) setTimeout(fill, 0);
+      due = true;
+    };
+    fill();
+  }
+  const text = bytes => 'x'.repeat(bytes);
+  function start() {
+    if (mode === 'flood') burst();
+    if (mode === 'big') keep(64, 'retry_connect', () => ({ data: text(1000000) }));
+    if (mode === 'over') keep(40, 'retry_connect', () => ({ data: text(15000000) }));
+    if (mode === 'emit') {
+      keep(64, 'plugin:event|emit', () => ({ event: 'flood', payload: text(900000) }));
+    }
+    if (mode === 'huge') {
+      (function once() {
+        call('retry_connect', { data: text(256 << 20) });
+        setTimeout(once, 3000);
+      })();
+    }
+    document.title = 'running';
+  }
+  if (mode === 'emit') {
+    document.addEventListener('kelvorin-bridge:answer', function listening(event) {
+      if (JSON.parse(event.detail).id !== 'listen') return;
+      document.removeEventListener('kelvorin-bridge:answer', listening);
+      start();
+    });
+    document.dispatchEvent(new CustomEvent('kelvorin-bridge:call', { detail: JSON.stringify(
+        { id: 'listen', command: 'plugin:event|listen', args: { event: 'flood', handler: 1 } }) }));
+  } else {
+    start();
+  }
 </script>)";
 
 double now_s() {
@@ -130,7 +179,7 @@ std::string page_counts() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool flood = argc > 1 && std::string_view(argv[1]) == "flood";
+  const std::string mode = argc > 1 ? argv[1] : "quiet";
   const double seconds = argc > 2 ? std::atof(argv[2]) : 3.0;
 
   kelvorin::shell::test::LoopbackServer server("127.0.0.1",
@@ -161,7 +210,7 @@ int main(int argc, char** argv) {
   char line[16];
   if (std::fgets(line, sizeof line, stdin) == nullptr) return 1;
 
-  const std::string page = server.origin() + "/page.html" + (flood ? "#flood" : "#quiet");
+  const std::string page = server.origin() + "/page.html#" + mode;
   if (!window->navigate(*kelvorin::url::Url::parse(page))) return 1;
   pump_until([] { return title() == "running"; });
   report("running");

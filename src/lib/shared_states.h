@@ -1,8 +1,9 @@
 #pragma once
 
-// The four states that the setup step registers and the other operations share. Each is
-// registered once and lives as long as the application; before the setup step a lookup
-// finds nothing, and every user copes with that. No operation holds both locks at once,
+// The states of the sign-in and remote roads: four of the six that the setup step registers
+// (ProbeWorker and WebProcessEnds live beside their only users). Each is registered once
+// and lives as long as the application; before the setup step a lookup finds nothing, and
+// every user copes with that. No operation holds both locks at once,
 // and no lock is held while a window is focused or navigated or while a probe runs.
 
 #include <atomic>
@@ -16,15 +17,16 @@
 
 namespace kelvorin {
 
-// A one-slot hand-over of a sign-in target: focus_and_navigate deposits and withdraws,
-// resolve_remote_target withdraws. Locked for one deposit or one withdrawal only.
+// A one-slot hand-over of a sign-in target that arrives before window "main" exists:
+// focus_and_navigate deposits it (and empties the slot once the window takes targets
+// itself), resolve_remote_target withdraws it. Locked for one step only.
 //
 // `navigations` counts the sign-in targets that focus_and_navigate has sent window "main"
 // to. A probing road reads it before it takes its target (the splash road before it takes
 // its flag, a retry when the page asks) and, after the probe, moves the window only on the
-// UI thread and only while the count is unchanged. The hand-over counts before it asks for
-// its navigation, so the sign-in target is the last place the UI thread sends the window,
-// and no lock is held across either navigation.
+// UI thread and only while the count is unchanged. The hand-over counts in the UI-thread
+// step that asks for its navigation, so the sign-in target is the last place the UI thread
+// sends the window, and no lock is held across either navigation.
 struct PendingAuthNavigation {
   PoisonableMutex<std::optional<std::string>> slot;
   std::atomic<std::uint64_t> navigations{0};

@@ -7,7 +7,9 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "window_shell/app_handle.h"
 
@@ -34,6 +36,26 @@ class Answer {
   struct Channel;
   std::shared_ptr<Channel> m_channel;
 };
+
+// What begins the command key of every plug-in and module: "plugin:<module>|<command>".
+inline constexpr std::string_view PLUGIN_COMMAND_PREFIX = "plugin:";
+
+// The two parts of a plug-in's command key.
+struct PluginCommandKey {
+  std::string_view module;
+  std::string_view command;
+};
+
+// Splits "plugin:<module>|<command>" at its first "|"; nothing for the shell's bare keys
+// ("retry_connect") and for a "plugin:" key without "|". The parts view `key`. Pure. Kept
+// in the header: the access authority, which links nothing of the shell, reads keys too.
+constexpr std::optional<PluginCommandKey> parse_plugin_command_key(std::string_view key) {
+  if (!key.starts_with(PLUGIN_COMMAND_PREFIX)) return std::nullopt;
+  key.remove_prefix(PLUGIN_COMMAND_PREFIX.size());
+  const auto bar = key.find('|');
+  if (bar == std::string_view::npos) return std::nullopt;
+  return PluginCommandKey{key.substr(0, bar), key.substr(bar + 1)};
+}
 
 struct CommandCall {
   // The command's name: a bare name ("retry_connect") or "plugin:<plug-in>|<command>".

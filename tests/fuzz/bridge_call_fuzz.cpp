@@ -1,8 +1,8 @@
 // The bridge's call decoding on any text, as a page can post it: it never throws, reads
 // out of bounds, hits undefined behaviour or runs out of stack; it refuses text that holds
-// a NUL byte or more than blanks after the call; an accepted call has the shape the
-// decoder promises and writes back to a call that decodes the same; and every answer built
-// from it is ASCII JSON that reads back to the same values.
+// a NUL byte, begins with a byte-order mark or has more than blanks after the call; an
+// accepted call has the shape the decoder promises and writes back to a call that decodes
+// the same; and every answer built from it is ASCII JSON that reads back to the same values.
 
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (text.find('\0') != std::string_view::npos) {
     check(!call, "a call that holds a NUL byte is refused", printable(text));
   }
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    check(!call, "a call that begins with a byte-order mark is refused", printable(text));
+  }
   if (!call) {
     const nlohmann::json& id = call.error().id;
     check(id.is_null() || id.is_number_integer() || id.is_string(),
@@ -69,6 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(!decode_call(std::string(text) + std::string(tail)),
           "a call followed by more than blanks is refused", printable(text));
   }
+  check(!decode_call("\xEF\xBB\xBF" + std::string(text)),
+        "a call after a byte-order mark is refused", printable(text));
 
   const nlohmann::json rewritten = {
       {"id", call->id}, {"command", call->command}, {"args", call->args}};

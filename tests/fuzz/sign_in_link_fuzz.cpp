@@ -1,7 +1,7 @@
 // The candidate step and the sign-in link mapping on any text, as a launch's arguments or
 // a second launch can carry it: neither reads out of bounds or hits undefined behaviour, a
-// candidate is a piece of the text, and a link mapped to a callback URL never takes the
-// window off the web application's origin or above its base path.
+// candidate passes the test of parsed links, and a link mapped to a callback URL never
+// takes the window off the web application's origin or above its base path.
 //
 // The first byte picks the base URL ('0' to '3'); the rest is the incoming text.
 
@@ -28,10 +28,10 @@ constexpr std::array<std::string_view, 4> BASES = {
     "https://app.kelvorin.example:8443/base/path/",
 };
 
-void check_target(std::string_view base_text, std::string_view link) {
+void check_target(std::string_view base_text, const Url& link) {
   const auto target = kelvorin::auth_callback_target(base_text, link);
   if (!target) return;
-  const std::string detail = "base " + printable(base_text) + " link " + printable(link) +
+  const std::string detail = "base " + printable(base_text) + " link " + printable(link.href()) +
                              " target " + printable(*target);
   const auto base = Url::parse(base_text);
   const auto url = Url::parse(*target);
@@ -53,11 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Both steps see the raw text too: a launch's arguments reach the mapping unfiltered
   // once they are on the custom scheme.
-  check_target(base, text);
+  if (const auto link = Url::parse(text)) check_target(base, *link);
   const auto candidate = kelvorin::link_candidate(text);
   if (!candidate) return 0;
-  check(!candidate->empty() && text.find(*candidate) != std::string_view::npos,
-        "a candidate is a non-empty piece of the text", printable(text));
+  check(kelvorin::is_link_candidate(*candidate), "a candidate passes the test of parsed links",
+        printable(text));
   check_target(base, *candidate);
   return 0;
 }

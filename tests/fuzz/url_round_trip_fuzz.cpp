@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "fuzz_support.h"
-#include "url/round_trip_check.h"
+#include "round_trip_check.h"
 #include "url/url.h"
 
 namespace {

@@ -3,36 +3,16 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
-#include "lib/file_descriptor.h"
 #include "url/url.h"
+#include "window_shell/posix/connect_before.h"
+#include "window_shell/posix/unique_fd.h"
 
 namespace kelvorin {
 namespace {
-
-// Waits for the pending connect to finish, across signal interruptions, within the time
-// left until `deadline`.
-bool wait_for_connect(int fd, std::chrono::steady_clock::time_point deadline) {
-  for (;;) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd entry{.fd = fd, .events = POLLOUT, .revents = 0};
-    const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return false;
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return false;
-    return error == 0;
-  }
-}
 
 // One host and port to probe: the target's own, or a proxy's.
 struct Endpoint {
@@ -126,15 +106,11 @@ std::optional<std::vector<SocketAddress>> system_resolve(const std::string& host
 
 bool system_connect(const SocketAddress& address, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  FileDescriptor fd(
+  shell::UniqueFd fd(
       ::socket(address.storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-  if (fd.get() < 0) return false;
-  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address.storage), address.length) ==
-      0) {
-    return true;
-  }
-  if (errno != EINPROGRESS && errno != EINTR) return false;
-  return wait_for_connect(fd.get(), deadline);
+  return fd.valid() &&
+         shell::connect_before(fd.get(), reinterpret_cast<const sockaddr*>(&address.storage),
+                               address.length, deadline);
 }
 
 ReachabilityServices system_reachability_services() {

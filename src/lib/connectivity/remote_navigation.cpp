@@ -35,8 +35,7 @@ void begin_remote_navigation(const shell::AppHandle& app) {
   if (!started) return;
   // Read before the flag is taken: a hand-over marks the flag before it counts, so one
   // counted before this read also keeps this road from starting, and one counted after it
-  // prevails. A hand-over that finds the slot empty because this road took its target
-  // counts nothing.
+  // prevails.
   const std::uint64_t seen = sign_in_navigations(app);
   bool expected = false;
   if (!started->started.compare_exchange_strong(expected, true)) return;

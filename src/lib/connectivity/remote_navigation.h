@@ -16,11 +16,13 @@ std::string resolve_remote_target(const shell::AppHandle& app);
 
 // Proceeds only for the caller whose compare-and-exchange turns RemoteNavigationStarted
 // from false to true. Then: window "main" (none: stop, the flag stays), the target, focus,
-// the probe; reachable: "attempt_remote_navigation: navigating -> {}" and navigate_window;
-// unreachable: "attempt_remote_navigation: offline, showing bundled screen (intended {})"
-// and window.location.replace('offline.html'); neither of the two when a sign-in
-// navigation has been made since the target was taken (it prevails). Blocks for the probe:
-// runs on the probe worker or the splash fallback thread, never on the UI thread.
+// the probe; reachable: the log line "attempt_remote_navigation: navigating -> {}" and
+// navigate_window; unreachable: the log line "attempt_remote_navigation: offline, showing
+// bundled screen (intended {})" and window.location.replace('offline.html'). Neither when
+// a sign-in navigation has been made since the target was taken (it prevails). The lines'
+// prefix is a fixed text that readers of the log search for, not a function's name.
+// Blocks for the probe: runs on the probe worker or the splash fallback thread, never on
+// the UI thread.
 void begin_remote_navigation(const shell::AppHandle& app);
 
 }  // namespace kelvorin

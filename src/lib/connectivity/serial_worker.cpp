@@ -31,7 +31,7 @@ struct SerialWorker::Queue {
       } catch (const std::exception& error) {
         shell::exit_with_fatal_error(error.what());
       } catch (...) {
-        shell::exit_with_fatal_error("unknown error on the probe worker");
+        shell::exit_with_fatal_error("unknown error in a task of a serial worker");
       }
     }
   }

@@ -25,7 +25,8 @@ inline constexpr std::string_view SURFACE_PAGE_HEX = "#fafbfc";
 // the system the program was built for, so the application lays out for its title bar.
 inline constexpr std::string_view NATIVE_PLATFORM = "desktop";
 inline constexpr std::string_view NATIVE_DISTRIBUTION = "direct";
-inline constexpr std::string_view NATIVE_VERSION = "1.1.3";
+// The project's version, which CMake reads from the definition's configuration.
+inline constexpr std::string_view NATIVE_VERSION = KELVORIN_VERSION;
 inline constexpr std::string_view NATIVE_OS = "linux";
 
 // The four-line script that sets window.__KELVORIN_NATIVE__ and, when the document element

@@ -1,5 +1,7 @@
 #include "lib/sign_in/incoming_links.h"
 
+#include <algorithm>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -18,22 +20,13 @@ namespace {
 constexpr std::chrono::seconds DUPLICATE_WINDOW{10};
 
 void handle_candidates(const shell::AppHandle& app, std::string_view base,
-                       const std::vector<std::string>& candidates) {
-  for (const std::string& candidate : candidates) {
+                       const std::vector<url::Url>& candidates) {
+  for (const url::Url& candidate : candidates) {
     const auto target = auth_callback_target(base, candidate);
     if (!target || !passes_duplicate_filter(app, *target)) continue;
     deep_link_log(app, "handle_incoming_urls: handling target -> " + redacted(*target));
     focus_and_navigate(app, *target);
   }
-}
-
-template <class Items, class TextOf>
-std::vector<std::string> candidates_of(const Items& items, TextOf text_of) {
-  std::vector<std::string> candidates;
-  for (const auto& item : items) {
-    if (auto candidate = link_candidate(text_of(item))) candidates.push_back(std::move(*candidate));
-  }
-  return candidates;
 }
 
 }  // namespace
@@ -59,14 +52,19 @@ bool passes_duplicate_filter(const shell::AppHandle& app, const std::string& tar
 
 void handle_incoming_urls(const shell::AppHandle& app, std::string_view base,
                           const std::vector<std::string>& texts) {
-  handle_candidates(app, base,
-                    candidates_of(
-                        texts, [](const std::string& t) -> const auto& { return t; }));
+  std::vector<url::Url> candidates;
+  for (const std::string& text : texts) {
+    if (auto candidate = link_candidate(text)) candidates.push_back(std::move(*candidate));
+  }
+  handle_candidates(app, base, candidates);
 }
 
 void handle_incoming_urls(const shell::AppHandle& app, std::string_view base,
                           const std::vector<url::Url>& urls) {
-  handle_candidates(app, base, candidates_of(urls, [](const url::Url& u) { return u.href(); }));
+  // Parsed already: no text in between, and no second parse.
+  std::vector<url::Url> candidates;
+  std::ranges::copy_if(urls, std::back_inserter(candidates), is_link_candidate);
+  handle_candidates(app, base, candidates);
 }
 
 void on_run_event(const shell::AppHandle& app, const shell::RunEvent& event) {

@@ -12,36 +12,59 @@
 #include "window_shell/fatal_error.h"
 
 namespace kelvorin {
+namespace {
+
+// Runs `step` on the UI thread and waits until it has run: at once on the UI thread, else
+// posted. The posted task refers to this frame, which waits until the task has run or has
+// been destroyed unrun (the loop has gone: the promise breaks); false then.
+bool run_on_ui_and_wait(const shell::AppHandle& app, const std::function<void()>& step) {
+  if (app.is_ui_thread()) {
+    step();
+    return true;
+  }
+  auto done = std::make_shared<std::promise<void>>();
+  auto ran = done->get_future();
+  app.dispatch_to_ui([done = std::move(done), &step] {
+    step();
+    done->set_value();
+  });
+  try {
+    ran.get();
+    return true;
+  } catch (const std::future_error&) {
+    return false;
+  }
+}
+
+}  // namespace
 
 void focus_and_navigate(const shell::AppHandle& app, std::string_view target) {
   const auto pending = app.try_state<PendingAuthNavigation>();
-  if (pending) {
-    std::string copy(target);
+  if (!pending) return;
+  const auto window = app.get_window(MAIN_WINDOW_LABEL);
+  {
+    std::optional<std::string> waiting;
+    if (!window) waiting.emplace(target);
     auto slot = pending->slot.lock();
     if (slot.poisoned()) throw shell::FatalError("pending auth navigation lock", POISONED_LOCK);
-    *slot = std::move(copy);
+    // Without the window the target waits for the remote navigation; with it, the window
+    // takes this target now, and one that waited from before it existed is superseded.
+    // What is replaced is released after the lock.
+    std::swap(*slot, waiting);
   }
-
-  if (const auto window = app.get_window(MAIN_WINDOW_LABEL)) {
-    (void)window->set_focus();
-  } else if (pending) {
-    return;
-  }
+  if (!window) return;
 
   if (const auto started = app.try_state<RemoteNavigationStarted>()) started->started.store(true);
-
-  std::optional<std::string> withdrawn;
-  if (pending) {
-    auto slot = pending->slot.lock();
-    if (!slot.poisoned()) withdrawn = std::exchange(*slot, std::nullopt);
-  }
-  const auto window = app.get_window(MAIN_WINDOW_LABEL);
-  if (!withdrawn || !window) return;
-  // Counted before the navigation is asked for: a probing road that checks the count on
-  // the UI thread either moves the window before this navigation runs there or not at all.
-  pending->navigations.fetch_add(1);
-  deep_link_log(app, "focus_and_navigate: navigating live webview -> " + redacted(*withdrawn));
-  navigate_window(*window, *withdrawn);
+  // One trip to the UI thread for the whole hand-over, waited for: the activation token
+  // that the caller may hold reaches the focus, and the focus comes before the navigation.
+  (void)run_on_ui_and_wait(app, [&] {
+    (void)window->set_focus();
+    // Counted in the same UI-thread step as the navigation: a probing road checks the count
+    // in a step of its own, so it moves the window before this one or not at all.
+    pending->navigations.fetch_add(1);
+    deep_link_log(app, "focus_and_navigate: navigating live webview -> " + redacted(target));
+    navigate_window(*window, target);
+  });
 }
 
 std::uint64_t sign_in_navigations(const shell::AppHandle& app) {
@@ -51,23 +74,13 @@ std::uint64_t sign_in_navigations(const shell::AppHandle& app) {
 
 bool navigate_unless_signed_in_since(const shell::AppHandle& app, std::uint64_t seen,
                                      const std::function<void()>& navigate) {
-  const auto unless_signed_in = [&app, seen, &navigate] {
-    if (sign_in_navigations(app) != seen) return false;
+  bool navigated = false;
+  (void)run_on_ui_and_wait(app, [&] {
+    if (sign_in_navigations(app) != seen) return;
     navigate();
-    return true;
-  };
-  if (app.is_ui_thread()) return unless_signed_in();
-  // The task refers to this frame, which waits until it has run or has been destroyed
-  // unrun (the loop has gone: the promise breaks).
-  auto done = std::make_shared<std::promise<bool>>();
-  auto ran = done->get_future();
-  app.dispatch_to_ui(
-      [done = std::move(done), &unless_signed_in] { done->set_value(unless_signed_in()); });
-  try {
-    return ran.get();
-  } catch (const std::future_error&) {
-    return false;
-  }
+    navigated = true;
+  });
+  return navigated;
 }
 
 }  // namespace kelvorin

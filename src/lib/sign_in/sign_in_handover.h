@@ -1,8 +1,8 @@
 #pragma once
 
-// Taking a sign-in target into window "main" through the PendingAuthNavigation slot, so
-// that a remote navigation start or a retry running on another thread at the same moment
-// takes the target over instead of racing it.
+// Taking a sign-in target into window "main", or into the PendingAuthNavigation slot while
+// the window does not exist yet, and keeping a probing road that ends later from moving the
+// window off it.
 
 #include <cstdint>
 #include <functional>
@@ -12,13 +12,15 @@
 
 namespace kelvorin {
 
-// Deposits `target` (a poisoned slot: FatalError "pending auth navigation lock"), focuses
-// window "main", sets RemoteNavigationStarted, withdraws the slot and, when something was
-// withdrawn, logs "focus_and_navigate: navigating live webview -> {}" and navigates the
-// window there. No probe. When the states exist but the window does not yet (a second
-// launch during start-up), the target stays in the slot and the flag unset, so the remote
-// navigation that starts once the splash page has loaded takes it. Any thread.
-// Counts the navigation in PendingAuthNavigation before it asks for it.
+// With window "main": empties the slot (a target waiting there is superseded), sets
+// RemoteNavigationStarted, then in one UI-thread step focuses the window, counts the
+// navigation in PendingAuthNavigation, logs "focus_and_navigate: navigating live webview
+// -> {}" and navigates the window to `target`. No probe. When the states exist but the
+// window does not yet (a second launch during start-up), `target` replaces what the slot
+// holds and the flag stays unset, so the remote navigation that starts once the splash
+// page has loaded takes it. Before the setup step: nothing. A poisoned slot: FatalError
+// "pending auth navigation lock". Any thread; off the UI thread it waits for its step, so
+// call it holding no lock.
 void focus_and_navigate(const shell::AppHandle& app, std::string_view target);
 
 // How many sign-in targets focus_and_navigate has sent window "main" to; 0 before the

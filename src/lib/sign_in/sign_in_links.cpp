@@ -23,39 +23,41 @@ std::optional<std::string_view> custom_scheme_callback_path(const url::Url& link
   return std::nullopt;
 }
 
+std::optional<url::Url> as_optional(std::expected<url::Url, url::ParseError> parsed) {
+  if (!parsed) return std::nullopt;
+  return std::move(*parsed);
+}
+
 }  // namespace
 
-std::optional<std::string> link_candidate(std::string_view text) {
+bool is_link_candidate(const url::Url& link) {
+  return link.scheme() == DEEP_LINK_SCHEME || link.path().starts_with(CALLBACK_PATH);
+}
+
+std::optional<url::Url> link_candidate(std::string_view text) {
   const std::string_view trimmed = trim_white_space(text);
   if (trimmed.empty()) return std::nullopt;
-  if (trimmed.starts_with(SCHEME_PREFIX)) return std::string(trimmed);
-
-  if (const auto parsed = url::Url::parse(trimmed)) {
-    if (parsed->scheme() == DEEP_LINK_SCHEME || parsed->path().starts_with(CALLBACK_PATH)) {
-      return std::string(trimmed);
-    }
-    return std::nullopt;
-  }
+  const auto parsed = url::Url::parse(trimmed);
+  if (trimmed.starts_with(SCHEME_PREFIX)) return as_optional(parsed);
+  if (parsed) return is_link_candidate(*parsed) ? std::optional(*parsed) : std::nullopt;
 
   // Launchers and shells sometimes hand over the link wrapped in other text (quotes, a
   // command line, "a|b" lists); only the link itself is wanted.
   const auto start = trimmed.find(LINK_MARKER);
   if (start == std::string_view::npos) return std::nullopt;
   const auto end = trimmed.find('|', start);
-  return std::string(trimmed.substr(start, end == std::string_view::npos ? end : end - start));
+  return as_optional(
+      url::Url::parse(trimmed.substr(start, end == std::string_view::npos ? end : end - start)));
 }
 
-std::optional<std::string> auth_callback_target(std::string_view base, std::string_view link) {
+std::optional<std::string> auth_callback_target(std::string_view base, const url::Url& link) {
   while (base.ends_with('/')) base.remove_suffix(1);
 
-  const auto parsed = url::Url::parse(link);
-  if (!parsed) return std::nullopt;
-
   std::optional<std::string_view> callback_path;
-  if (parsed->scheme() == DEEP_LINK_SCHEME) {
-    callback_path = custom_scheme_callback_path(*parsed);
-  } else if (parsed->path().starts_with(CALLBACK_PATH)) {
-    callback_path = parsed->path();
+  if (link.scheme() == DEEP_LINK_SCHEME) {
+    callback_path = custom_scheme_callback_path(link);
+  } else if (link.path().starts_with(CALLBACK_PATH)) {
+    callback_path = link.path();
   }
   if (!callback_path) return std::nullopt;
   // Under the web application's scheme a backslash separates path segments, so dot
@@ -64,7 +66,7 @@ std::optional<std::string> auth_callback_target(std::string_view base, std::stri
 
   std::string target(base);
   target += *callback_path;
-  if (const auto query = parsed->query()) {
+  if (const auto query = link.query()) {
     target += '?';
     target += *query;
   }

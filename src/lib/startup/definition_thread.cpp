@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include "window_shell/fatal_error.h"
 
@@ -30,6 +31,13 @@ void* definition_thread_main(void* argument) {
   return nullptr;
 }
 
+// "8MiB" for whole mebibytes, as the usual size reads; the bytes otherwise.
+std::string stack_size_text(std::size_t bytes) {
+  constexpr std::size_t MIB = std::size_t{1024} * 1024;
+  if (bytes != 0 && bytes % MIB == 0) return std::to_string(bytes / MIB) + "MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
 }  // namespace
 
 bool run_on_definition_thread(const std::function<void()>& job, std::size_t stack_size) {
@@ -41,7 +49,9 @@ bool run_on_definition_thread(const std::function<void()>& job, std::size_t stac
   if (result == 0) result = pthread_create(&thread, &attributes, definition_thread_main, &state);
   pthread_attr_destroy(&attributes);
   if (result != 0) {
-    throw shell::FatalError("unable to create thread with 8MiB stack", std::strerror(result));
+    throw shell::FatalError(
+        "unable to create thread with " + stack_size_text(stack_size) + " stack",
+        std::strerror(result));
   }
   pthread_join(thread, nullptr);
   return state.finished;

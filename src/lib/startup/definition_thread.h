@@ -13,7 +13,8 @@ inline constexpr std::size_t DEFINITION_THREAD_STACK_SIZE = std::size_t{8} * 102
 // Runs `job` on a new thread named "app-definition" with a stack of `stack_size` bytes and
 // waits for it. True when it returned; false when it threw, after its text went to
 // standard error. A thread that cannot be created is an unrecoverable error, "unable to
-// create thread with 8MiB stack: <reason>". Main thread, during start-up.
+// create thread with <size> stack: <reason>", the size in MiB when it is a whole number of
+// them ("8MiB" by default). Main thread, during start-up.
 bool run_on_definition_thread(const std::function<void()>& job,
                               std::size_t stack_size = DEFINITION_THREAD_STACK_SIZE);
 

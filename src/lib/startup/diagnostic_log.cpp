@@ -7,8 +7,8 @@
 
 #include <cerrno>
 
-#include "lib/file_descriptor.h"
 #include "window_shell/log_dir.h"
+#include "window_shell/posix/unique_fd.h"
 #include "window_shell/private_files.h"
 
 namespace kelvorin {
@@ -37,7 +37,7 @@ bool same_file(const struct stat& a, const struct stat& b) {
 // it renames, so the name cannot change in between. A writer that finds the lock taken
 // does not wait: its line joins the full file, which is being moved and keeps it whole.
 // The lock goes with the caller's descriptor when it closes the file.
-bool move_aside(const FileDescriptor& log, const struct stat& opened,
+bool move_aside(const shell::UniqueFd& log, const struct stat& opened,
                 const std::filesystem::path& file, const std::filesystem::path& previous) {
   if (retrying([&] { return ::flock(log.get(), LOCK_EX | LOCK_NB); }) != 0) return false;
   struct stat named {};
@@ -86,10 +86,10 @@ void append_log_line(const std::filesystem::path& directory, std::string_view me
   // A new file after a rotation is almost empty; the third try takes the file as it is, so
   // that a writer never loops.
   for (int attempt = 0; attempt < 3; ++attempt) {
-    FileDescriptor log(retrying([&] {
+    shell::UniqueFd log(retrying([&] {
       return ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     }));
-    if (log.get() < 0) return;
+    if (!log.valid()) return;
     struct stat opened {};
     if (::fstat(log.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return;
     // Earlier versions made the file readable by everyone.

@@ -21,8 +21,10 @@ inline constexpr std::string_view PREVIOUS_LOG_FILE_NAME = "deep-link.log.1";
 // Once the log holds this many bytes, the next line begins a new file.
 inline constexpr std::uintmax_t LOG_ROTATION_BYTES = std::uintmax_t{10} * 1024 * 1024;
 
-// Appends "[<ms since epoch>] <message>" to the log in the folder log_directory() gives.
-// Insert URL and argument texts through redacted(). Any thread; never fails, never throws.
+// The program's one diagnostic writer: every component's lines go through it, not only
+// those about links; the name and the file's name are the system's own. Appends
+// "[<ms since epoch>] <message>" to the log in the folder log_directory() gives. Insert URL
+// and argument texts through redacted(). Any thread; never fails, never throws.
 void deep_link_log(const shell::AppHandle& app, std::string_view message);
 
 // A URL or argument text as the log may show it: sign-in links carry authorisation codes

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
+#include "window_shell/command_call.h"
+
 namespace kelvorin::shell {
 namespace {
 
-constexpr std::string_view PLUGIN_PREFIX = "plugin:";
 constexpr std::string_view OPENER_MODULE = "opener";
 
 bool origin_matches(const AccessEntry& entry, const CallingPage& page) {
@@ -26,15 +27,6 @@ bool entry_matches(const AccessEntry& entry, std::string_view window_label,
   return (any_label_matches(entry.windows, window_label) ||
           any_label_matches(entry.webviews, webview_label)) &&
          origin_matches(entry, page);
-}
-
-// "plugin:opener|open_url" -> "opener"; nothing for the shell's own bare keys.
-std::optional<std::string_view> module_of(std::string_view key) {
-  if (!key.starts_with(PLUGIN_PREFIX)) return std::nullopt;
-  key.remove_prefix(PLUGIN_PREFIX.size());
-  const auto bar = key.find('|');
-  if (bar == std::string_view::npos) return std::nullopt;
-  return key.substr(0, bar);
 }
 
 }  // namespace
@@ -93,10 +85,11 @@ std::expected<Admission, Refusal> AccessAuthority::check(std::string_view comman
     }
   }
 
-  const std::optional<std::string_view> module = module_of(command_key);
+  const std::optional<PluginCommandKey> key = parse_plugin_command_key(command_key);
   Admission admission;
-  if (module) {
-    if (const auto it = m_access.global_scopes.find(*module); it != m_access.global_scopes.end()) {
+  if (key) {
+    if (const auto it = m_access.global_scopes.find(key->module);
+        it != m_access.global_scopes.end()) {
       admission.global_scope = &it->second;
     }
   } else if (!m_access.has_app_manifest) {

@@ -44,6 +44,8 @@ std::size_t nesting_depth(std::string_view text, std::size_t limit) {
   return deepest;
 }
 
+constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
 std::unexpected<MalformedCall> malformed(std::string reason, nlohmann::json id = nullptr) {
   return std::unexpected(MalformedCall{"malformed call: " + std::move(reason), std::move(id)});
 }
@@ -56,10 +58,15 @@ bool is_valid_id(const nlohmann::json& id) {
 
 }  // namespace
 
+MalformedCall oversized_call() { return malformed("the call is larger than 1 MiB").error(); }
+
 std::expected<CallMessage, MalformedCall> decode_call(std::string_view text) {
-  if (text.size() > MAX_MESSAGE_BYTES) return malformed("the call is larger than 1 MiB");
+  if (text.size() > MAX_MESSAGE_BYTES) return std::unexpected(oversized_call());
   // JSON text never holds a raw NUL; a reader that stopped there would run a prefix.
   if (text.find('\0') != std::string_view::npos) return malformed("the call holds a NUL byte");
+  // The JSON library skips a leading byte-order mark, which JSON text between programs
+  // must not hold (RFC 8259, section 8.1): it is a byte outside the value like any other.
+  if (text.starts_with(UTF8_BYTE_ORDER_MARK)) return malformed("the call is not JSON");
   if (nesting_depth(text, MAX_NESTING) > MAX_NESTING)
     return malformed("the call is nested too deeply");
 

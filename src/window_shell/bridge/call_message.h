@@ -38,6 +38,10 @@ struct MalformedCall {
   nlohmann::json id;
 };
 
+// The refusal of a call whose text takes more than MAX_MESSAGE_BYTES, which carries no id:
+// such a text is not read. Pure; any thread.
+MalformedCall oversized_call();
+
 // Reads a call. Fails (never throws) for: text that is too long, too deeply nested or not
 // JSON, or that holds a NUL byte or anything but blanks after its value; a value that is not an
 // object; a missing or ill-typed id or command; arguments that are not an object, an array or null,

@@ -139,12 +139,16 @@ void ScriptBridge::publish(std::string_view event, const std::string& payload_js
   } else {
     webviews = m_subscriptions.listeners_of(event);
   }
-  if (webviews.empty()) return;
+  // A page could not send a payload this large as a call's arguments; neither does one
+  // reach a page, whose relay bounds what it sends the shell by the same measure.
+  if (webviews.empty() || payload_json.size() > MAX_ARGS_BYTES) return;
 
-  nlohmann::json payload = nlohmann::json::parse(payload_json, nullptr, false);
-  if (payload.is_discarded()) return;
+  // Checked, not parsed: building a tree of a large payload only to write it out again
+  // would hold the UI thread for nothing. The delivery script escapes what a page's string
+  // literal cannot hold.
+  if (!nlohmann::json::accept(payload_json)) return;
   const std::string script = relay_delivery_script(
-      to_page_json({{"event", std::string(event)}, {"payload", std::move(payload)}}));
+      R"({"event":)" + to_page_json(std::string(event)) + R"(,"payload":)" + payload_json + "}");
 
   if (m_core.runtime().is_ui_thread()) {
     for (const auto& webview : webviews) deliver(webview, script);

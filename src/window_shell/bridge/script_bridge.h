@@ -84,7 +84,8 @@ class ScriptBridge {
   // Forwards what pages need of run events (a window's new size). UI thread.
   void on_run_event(const RunEvent& event);
   // Hands `event` to the listening pages: every web view with a listener for it, or only
-  // `target` when given. A payload that is not JSON reaches no page. Any thread; delivered
+  // `target` when given. A payload that is not JSON, or whose text takes more than
+  // MAX_ARGS_BYTES, reaches no page. Any thread; delivered
   // on the UI thread.
   void publish(std::string_view event, const std::string& payload_json,
                std::optional<std::string_view> target = std::nullopt);

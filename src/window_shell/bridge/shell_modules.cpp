@@ -13,26 +13,12 @@
 namespace kelvorin::shell::bridge {
 namespace {
 
-constexpr std::string_view PLUGIN_PREFIX = "plugin:";
 // The modules of the shell itself, as the access table names them; every other module
 // part names a plug-in.
 constexpr std::array<std::string_view, 9> SHELL_MODULES = {
     "app", "event", "image", "menu", "path", "resources", "tray", "webview", "window"};
 // Handler ids come from a page's counter; JavaScript numbers are exact up to 2^53.
 constexpr std::uint64_t MAX_HANDLER_ID = (std::uint64_t{1} << 53) - 1;
-
-struct Key {
-  std::string_view module;
-  std::string_view command;
-};
-
-std::optional<Key> split(std::string_view key) {
-  if (!key.starts_with(PLUGIN_PREFIX)) return std::nullopt;
-  key.remove_prefix(PLUGIN_PREFIX.size());
-  const auto bar = key.find('|');
-  if (bar == std::string_view::npos) return std::nullopt;
-  return Key{key.substr(0, bar), key.substr(bar + 1)};
-}
 
 void not_supported(const CommandCall& call) {
   call.answer.reject("command " + call.name + " is not supported by this shell");
@@ -85,7 +71,7 @@ ShellModules::ShellModules(detail::AppCore& core, PageSubscriptions& subscriptio
     : m_core(core), m_subscriptions(subscriptions), m_bridge(bridge) {}
 
 bool ShellModules::owns(std::string_view command_key) {
-  const auto key = split(command_key);
+  const auto key = parse_plugin_command_key(command_key);
   if (!key) return false;
   for (const auto module : SHELL_MODULES) {
     if (key->module == module) return true;
@@ -94,7 +80,7 @@ bool ShellModules::owns(std::string_view command_key) {
 }
 
 void ShellModules::run(CommandCall call) {
-  const auto key = split(call.name);
+  const auto key = parse_plugin_command_key(call.name);
   if (!key) return not_supported(call);
   if (key->module == "window") return run_window(key->command, call);
   if (key->module == "event") return run_event(key->command, call);

@@ -4,6 +4,7 @@
 
 #include "window_shell/bridge/page_scripts.h"
 #include "window_shell/builtin_origin.h"
+#include "window_shell/command_call.h"
 #include "window_shell/fatal_error.h"
 #include "window_shell/log_dir.h"
 #include "window_shell/private_files.h"
@@ -92,23 +93,16 @@ void AppCore::page_load(const std::string& label, const PageLoadEvent& event) {
 void AppCore::dispatch_command(CommandCall call) {
   const Answer answer = call.answer;
   const std::string name = call.name;
-  constexpr std::string_view PLUGIN_PREFIX = "plugin:";
   if (m_bridge->is_shell_module_command(name)) {
     m_bridge->run_shell_module_command(std::move(call));
     return;
   }
-  if (std::string_view(name).starts_with(PLUGIN_PREFIX)) {
-    const std::string_view rest = std::string_view(name).substr(PLUGIN_PREFIX.size());
-    const auto bar = rest.find('|');
-    if (bar != std::string_view::npos) {
-      for (const auto& plugin : m_plugins) {
-        if (plugin->name() == rest.substr(0, bar) &&
-            plugin->on_command(rest.substr(bar + 1), call)) {
-          return;
-        }
-      }
+  if (const auto key = parse_plugin_command_key(name)) {
+    for (const auto& plugin : m_plugins) {
+      if (plugin->name() == key->module && plugin->on_command(key->command, call)) return;
     }
-  } else if (m_dispatcher && m_dispatcher(std::move(call))) {
+  } else if (!std::string_view(name).starts_with(PLUGIN_COMMAND_PREFIX) && m_dispatcher &&
+             m_dispatcher(std::move(call))) {
     return;
   }
   answer.reject("command " + name + " not found");

@@ -52,8 +52,8 @@ class WindowBackend {
 // Everything a runtime may call of the program, given to it when it is made and alive as
 // long as it is. The GTK runtime's module reaches the program through this alone (it is
 // linked with no undefined symbol), so a call that is not here does not build; the pure
-// helpers it shares with the program (URL parser, menu items, built-in files, fatal exit)
-// it links as a private copy. The application core implements it.
+// helpers it shares with the program (URL parser, menu items, built-in files, the bridge's
+// call codec, fatal exit) it links as a private copy. The application core implements it.
 class RuntimeHost {
  public:
   // --- the application; UI thread unless said otherwise ---

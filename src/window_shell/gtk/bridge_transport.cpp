@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "window_shell/bridge/call_message.h"
 #include "window_shell/bridge/page_scripts.h"
 #include "window_shell/gtk/gobject_ptr.h"
 #include "window_shell/gtk/ui_guard.h"
@@ -39,6 +40,18 @@ std::string string_property(JSCValue* object, const char* name) {
   std::string text(data != nullptr ? data : "", data != nullptr ? size : 0);
   g_bytes_unref(bytes);
   return text;
+}
+
+// Whether the string property `name` of `object` takes more than `limit` bytes as UTF-8,
+// judged by its length in UTF-16 code units (each at least one byte) before anything is
+// converted or copied.
+bool longer_than(JSCValue* object, const char* name, std::size_t limit) {
+  if (!jsc_value_is_object(object)) return false;
+  auto property = adopt(jsc_value_object_get_property(object, name));
+  if (!property || !jsc_value_is_string(property.get())) return false;
+  auto length = adopt(jsc_value_object_get_property(property.get(), "length"));
+  return length && jsc_value_is_number(length.get()) &&
+         jsc_value_to_double(length.get()) > static_cast<double>(limit);
 }
 
 // A reply and the script context its answer is made in. The bridge hands every answer on
@@ -108,6 +121,13 @@ void BridgeTransport::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpo
 
 void BridgeTransport::receive(JSCValue* message, WebKitScriptMessageReply* reply) {
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
+  // The relay refuses such a call before it posts it; should one arrive all the same, it is
+  // refused before the UI thread converts and reads megabytes of text.
+  if (longer_than(message, "call", bridge::MAX_MESSAGE_BYTES)) {
+    pending->answer(
+        bridge::encode_answer(nullptr, std::unexpected(bridge::oversized_call().reason)));
+    return;
+  }
   const char* shown = m_view != nullptr ? webkit_web_view_get_uri(m_view) : nullptr;
   m_host.receive_call(
       bridge::IncomingCall{

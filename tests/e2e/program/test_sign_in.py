@@ -1,6 +1,9 @@
 """Sign-in links reach the window by every road, once, and leave no secret in the log."""
 
+import fcntl
 import os
+import socket
+import struct
 import subprocess
 import unittest
 
@@ -88,6 +91,45 @@ class SignInTest(unittest.TestCase):
         self.assertFalse(any(line.startswith("single-instance: argv=")
                              for line in self.desktop.log_lines()))
         self.assertEqual(self.server.seen("/auth/callback"), [])
+
+    def instance_socket(self, suffix):
+        return os.path.join(self.desktop.env["XDG_RUNTIME_DIR"], APP_ID + suffix)
+
+    def test_second_launch_is_handed_over_beside_idle_clients(self):
+        first = self.start_running()
+        idle = []
+        # Nothing; part of a header; a header announcing a body that never comes.
+        for sent in (b"", b"KVS", b"KVSI" + struct.pack("<II", 2, 100)):
+            client = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            self.addCleanup(client.close)
+            client.connect(self.instance_socket(".sock"))
+            client.sendall(sent)
+            idle.append(client)
+        second = self.second_launch(LINK)
+        self.assertEqual(second.returncode, 0, second.stderr)
+        wait_for(lambda: self.server.seen("/auth/callback"), "the callback request")
+        # Handed over while every idle client still waits for its own deadline.
+        for client in idle:
+            client.setblocking(False)
+            with self.assertRaises(BlockingIOError):
+                client.recv(1)
+        self.assertIsNone(first.poll(), "the first instance must keep running")
+
+    def test_launch_beside_an_instance_that_never_answers_ends_non_zero(self):
+        # Alive (it holds the lock) and listening, but it never accepts, as a hung
+        # instance would.
+        lock = open(self.instance_socket(".lock"), "w")
+        self.addCleanup(lock.close)
+        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.addCleanup(listener.close)
+        listener.bind(self.instance_socket(".sock"))
+        listener.listen(4)
+        second = self.second_launch(LINK)
+        self.assertEqual(second.returncode, 101, second.stderr)
+        self.assertIn("an instance is running", second.stderr)
+        self.assertEqual(self.server.requests, [], "no second instance may show the app")
+        self.assertEqual(self.desktop.log_lines(), [])
 
     def test_second_launch_passes_its_activation_token_to_the_window(self):
         first = self.start_running()

@@ -1,11 +1,17 @@
 """The road of a start: splash, probe, the web application or the offline page."""
 
 import hashlib
+import json
+import pathlib
 import subprocess
 import time
 import unittest
 
 from harness import Desktop, RecordingServer, free_port, silent_listener, wait_for
+
+# The version the program was built with: the definition's, its one source.
+CONFIG = pathlib.Path(__file__).resolve().parents[3] / "definition" / "config.json"
+VERSION = json.loads(CONFIG.read_text())["version"]
 
 NATIVE_PROBE = """<!doctype html><html><head><script>
   var n = window.__KELVORIN_NATIVE__;
@@ -37,9 +43,8 @@ class StartupTest(unittest.TestCase):
         from urllib.parse import unquote
         seen = unquote(server.seen("/report")[0].split("seen=", 1)[1])
         fields, attribute = seen.rsplit("|", 1)
-        import json
         self.assertEqual(json.loads(fields), {"platform": "desktop", "os": "linux",
-                                              "distribution": "direct", "version": "1.1.3"})
+                                              "distribution": "direct", "version": VERSION})
         self.assertEqual(attribute, "linux")
 
     def test_server_down_shows_offline_page_until_the_server_answers(self):

@@ -364,10 +364,37 @@ TEST_F(BridgeGtkTest, MalformedCallsAreRejectedAndThePageGoesOn) {
       EXPECT_TRUE(answer["error"].get<std::string>().starts_with("malformed call: ")) << answer;
     }
   }
-  EXPECT_EQ(ids, (std::vector<json>{nullptr, nullptr, nullptr, 5, 6, nullptr, 8, nullptr, "last"}));
+  // The call over the size limit is refused by the relay, which reads its id, at once and so
+  // ahead of the shell's answers.
+  EXPECT_EQ(ids, (std::vector<json>{7, nullptr, nullptr, nullptr, 5, 6, 8, nullptr, "last"}));
+  EXPECT_EQ(answers[0]["error"], "malformed call: the call is larger than 1 MiB");
   EXPECT_EQ(answers[7]["error"], "malformed call: the call holds a NUL byte");
   EXPECT_EQ(answers.back()["value"], (json{{"took", {{"n", 2}}}}));
   EXPECT_EQ(m_taken, (std::vector<json>{{{"n", 2}}}));
+}
+
+// The relay refuses calls over the size limit before it posts them; a message that arrives
+// all the same, posted in the relay's own world, is refused by the shell: by its length
+// before it is read, or by its UTF-8 size, which its length undercounts.
+TEST_F(BridgeGtkTest, TheShellRefusesACallOverTheLimitThatPassedTheRelay) {
+  start({{"/index.html", page("<script>document.title = 'ready'</script>")}});
+  open("index.html");
+  ASSERT_EQ(wait_title_is("ready"), "ready");
+  const std::string post = R"js(
+    const big = JSON.stringify({ id: 1, command: 'retry_connect', args: { a: 'x'.repeat(3 << 20) } });
+    const wide = JSON.stringify({ id: 2, command: 'retry_connect', args: { a: '\u00e9'.repeat(600000) } });
+    const send = call => window.webkit.messageHandlers.kelvorinBridge.postMessage(
+        { page: location.href, origin: self.origin, call });
+    Promise.all([send(big), send(wide)]).then(answers => {
+      document.title = 'done:' + JSON.stringify(answers.map(answer => JSON.parse(answer)));
+    });
+  )js";
+  webkit_web_view_evaluate_javascript(main_view(), post.c_str(), -1, "kelvorin-bridge", nullptr,
+                                      nullptr, nullptr, nullptr);
+  const json refusal = {
+      {"id", nullptr}, {"ok", false}, {"error", "malformed call: the call is larger than 1 MiB"}};
+  EXPECT_EQ(wait_done(), (json{refusal, refusal}));
+  EXPECT_TRUE(m_taken.empty());
 }
 
 TEST_F(BridgeGtkTest, EventsTravelBetweenNativeCodeAndPages) {

@@ -63,6 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"LongCommand", R"({"id":3,"command":")" + std::string(257, 'c') + "\"}", 3},
         Malformed{"StringArgs", R"({"id":3,"command":"c","args":"x"})", 3},
         Malformed{"NumericArgs", R"({"id":3,"command":"c","args":4})", 3},
+        Malformed{"ByteOrderMark", "\xEF\xBB\xBF{\"id\":3,\"command\":\"c\"}", nullptr},
+        Malformed{"BlankThenByteOrderMark", " \xEF\xBB\xBF{\"id\":3,\"command\":\"c\"}", nullptr},
         Malformed{"InvalidUtf8", "{\"id\":3,\"command\":\"c\xff\"}", nullptr},
         Malformed{"LoneSurrogate", R"({"id":3,"command":"c","args":{"a":"\ud800"}})", nullptr},
         Malformed{"TooDeep", nested(MAX_NESTING + 1), nullptr},

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <string>
+
+#include "window_shell/bridge/call_message.h"
 
 namespace kelvorin::shell::bridge {
 namespace {
@@ -31,6 +34,13 @@ TEST(PageScripts, TheRelayUsesTheHandlerAndTheEventsOfThePageApi) {
     EXPECT_NE(relay.find("\"" + event + "\""), std::string::npos) << event;
     EXPECT_NE(api.find("\"" + event + "\""), std::string::npos) << event;
   }
+}
+
+TEST(PageScripts, TheRelayRefusesCallsByTheShellsOwnLimit) {
+  const std::string relay(relay_script());
+  EXPECT_NE(relay.find("var MAX_CALL_BYTES = " + std::to_string(MAX_MESSAGE_BYTES) + ";"),
+            std::string::npos);
+  EXPECT_NE(relay.find('"' + oversized_call().reason + '"'), std::string::npos);
 }
 
 TEST(PageScripts, DeliveryHandsTheEventTextOverAsOneStringLiteral) {

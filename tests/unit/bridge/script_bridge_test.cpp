@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "window_shell/access/access_authority.h"
+#include "window_shell/bridge/call_message.h"
 #include "window_shell/bridge/calling_page.h"
 #include "window_shell/bridge/page_scripts.h"
 #include "window_shell/builder.h"
@@ -515,11 +516,21 @@ TEST_F(ScriptBridgeTest, EventCommandsCheckTheirArguments) {
   EXPECT_FALSE(bridge().subscriptions().listens("main", "a"));
 }
 
-TEST_F(ScriptBridgeTest, APayloadThatIsNotJsonReachesNoPage) {
+TEST_F(ScriptBridgeTest, APayloadThatIsNotJsonOrLargerThanACallCouldCarryReachesNoPage) {
   EXPECT_EQ(call("plugin:event|listen", {{"event", "a"}, {"handler", 1}}), ok(1));
+  std::vector<std::size_t> native;
+  m_app.handle().listen("a", [&](const std::string& payload) { native.push_back(payload.size()); });
+  // A JSON string of `bytes` bytes, quotes included.
+  const auto text_of = [](std::size_t bytes) { return '"' + std::string(bytes - 2, 'x') + '"'; };
   m_app.handle().emit("a", "{not json");
+  m_app.handle().emit("a", text_of(MAX_ARGS_BYTES + 1));
+  m_app.handle().emit("a", text_of(MAX_ARGS_BYTES));
   m_app.run_until_idle();
-  EXPECT_TRUE(m_delivered.empty());
+  const auto events = events_for(m_delivered, "main");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["payload"].get<std::string>().size(), MAX_ARGS_BYTES - 2);
+  // Native listeners hear every payload.
+  EXPECT_EQ(native, (std::vector<std::size_t>{9, MAX_ARGS_BYTES + 1, MAX_ARGS_BYTES}));
 }
 
 TEST_F(ScriptBridgeTest, AWindowsResizeReachesItsOwnListeningPage) {

@@ -98,6 +98,22 @@ TEST(FocusAndNavigate, BeforeTheWindowExistsTheTargetWaitsForTheSplashRoad) {
   EXPECT_EQ(f.probe->probed(), Lines{std::string(TARGET)});
 }
 
+// Once the window exists it takes sign-in targets itself: one that waited for it is
+// superseded, and no later retry goes back to it.
+TEST(FocusAndNavigate, ATargetThatWaitedIsSupersededOnceTheWindowTakesTargets) {
+  const std::string waited = "http://127.0.0.1:9/auth/callback?old";
+  ShellFixture f;
+  f.handle().manage<PendingAuthNavigation>();
+  f.handle().manage<RemoteNavigationStarted>();
+  focus_and_navigate(f.handle(), waited);
+  f.start();
+  focus_and_navigate(f.handle(), TARGET);
+  EXPECT_EQ(slot_of(f.handle()), std::nullopt);
+  EXPECT_TRUE(started(f.handle()));
+  EXPECT_EQ(resolve_remote_target(f.handle()), TEST_BASE);
+  EXPECT_EQ(f.operations(), (Operations{focus_op(), navigate_op(TARGET)}));
+}
+
 // Runs `work` on other threads while the test thread serves the UI queue.
 void run_beside_ui(ShellFixture& f, std::vector<std::function<void()>> work) {
   std::atomic<std::size_t> done{0};
@@ -112,31 +128,36 @@ void run_beside_ui(ShellFixture& f, std::vector<std::function<void()>> work) {
   for (auto& t : threads) t.join();
 }
 
-TEST(FocusAndNavigateRace, ExactlyOneSideOwnsTheTarget) {
+// With the window there the sign-in target never passes through the slot: a remote
+// navigation resolving its target at the same moment takes the base URL.
+TEST(FocusAndNavigateRace, ARemoteTargetResolvedBesideItIsTheBase) {
   for (int iteration = 0; iteration < 300; ++iteration) {
     ShellFixture f;
     f.start();
     std::string resolved;
     run_beside_ui(f, {[&] { focus_and_navigate(f.handle(), TARGET); },
                       [&] { resolved = resolve_remote_target(f.handle()); }});
-    const auto log = f.log();
-    const bool handed_over = std::ranges::count(log,
-                                                "focus_and_navigate: navigating live webview -> "
-                                                "http://127.0.0.1:9/auth/callback?[redacted]") == 1;
-    if (resolved == TARGET) {
-      ASSERT_FALSE(handed_over) << iteration;
-      ASSERT_EQ(f.operations(), (Operations{focus_op()})) << iteration;
-    } else {
-      ASSERT_EQ(resolved, TEST_BASE) << iteration;
-      ASSERT_TRUE(handed_over) << iteration;
-      ASSERT_EQ(f.operations(), (Operations{focus_op(), navigate_op(TARGET)})) << iteration;
-    }
+    ASSERT_EQ(resolved, TEST_BASE) << iteration;
+    ASSERT_EQ(f.operations(), (Operations{focus_op(), navigate_op(TARGET)})) << iteration;
     ASSERT_EQ(slot_of(f.handle()), std::nullopt);
     ASSERT_TRUE(started(f.handle()));
   }
 }
 
-TEST(FocusAndNavigateRace, TwoHandOversNavigateEachTargetAtMostOnce) {
+// The second-launch receiver holds the launch's activation token while it hands over: the
+// focus, made on the UI thread, passes it on, and the navigation follows it.
+TEST(FocusAndNavigate, FromAnotherThreadTheFocusCarriesTheCallersActivationToken) {
+  ShellFixture f;
+  f.start();
+  run_beside_ui(f, {[&] {
+                  f.handle().with_activation_token("launch-token",
+                                                   [&] { focus_and_navigate(f.handle(), TARGET); });
+                }});
+  EXPECT_EQ(f.operations(), (Operations{{"focus", "main", "launch-token"}, navigate_op(TARGET)}));
+  EXPECT_EQ(sign_in_navigations(f.handle()), 1u);
+}
+
+TEST(FocusAndNavigateRace, TwoHandOversNavigateEachTargetOnce) {
   const std::string a = "http://127.0.0.1:9/auth/callback?a";
   const std::string b = "http://127.0.0.1:9/auth/callback?b";
   for (int iteration = 0; iteration < 300; ++iteration) {
@@ -148,9 +169,8 @@ TEST(FocusAndNavigateRace, TwoHandOversNavigateEachTargetAtMostOnce) {
     for (const auto& op : f.operations()) {
       if (op.at(0) == "navigate") navigated.push_back(op.at(2));
     }
-    ASSERT_GE(navigated.size(), 1u) << iteration;
-    ASSERT_LE(std::ranges::count(navigated, a), 1) << iteration;
-    ASSERT_LE(std::ranges::count(navigated, b), 1) << iteration;
+    ASSERT_EQ(std::ranges::count(navigated, a), 1) << iteration;
+    ASSERT_EQ(std::ranges::count(navigated, b), 1) << iteration;
     const auto lines = std::ranges::count_if(
         f.log(), [](const std::string& l) { return l.starts_with("focus_and_navigate: "); });
     ASSERT_EQ(static_cast<std::size_t>(lines), navigated.size()) << iteration;

@@ -10,6 +10,20 @@ namespace {
 
 constexpr std::string_view BASE = "https://app.test";
 
+// The target of a link as it arrives: parsed once, then mapped.
+std::optional<std::string> target_of(std::string_view base, std::string_view link) {
+  const auto parsed = url::Url::parse(link);
+  if (!parsed) return std::nullopt;
+  return auth_callback_target(base, *parsed);
+}
+
+// The candidate of a text, in its serialisation.
+std::optional<std::string> candidate_of(std::string_view text) {
+  const auto candidate = link_candidate(text);
+  if (!candidate) return std::nullopt;
+  return candidate->to_string();
+}
+
 struct TargetCase {
   std::string link;
   std::optional<std::string> target;  // relative to BASE; nothing: no sign-in link
@@ -23,7 +37,7 @@ TEST_P(AuthCallbackTarget, MapsLinkToCallbackUrl) {
   const auto& c = GetParam();
   const auto expected =
       c.target ? std::optional<std::string>(std::string(BASE) + *c.target) : std::nullopt;
-  EXPECT_EQ(auth_callback_target(BASE, c.link), expected);
+  EXPECT_EQ(target_of(BASE, c.link), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -96,13 +110,13 @@ TEST(AuthCallbackTargetBase, LosesEveryTrailingSlashAndNothingElse) {
       {"not a url", "not a url/auth/callback?a=1"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(auth_callback_target(c.base, "kelvorin://auth?a=1"), c.target) << c.base;
+    EXPECT_EQ(target_of(c.base, "kelvorin://auth?a=1"), c.target) << c.base;
   }
 }
 
 TEST(AuthCallbackTargetBase, ShortAndLongFormsGiveTheSameTarget) {
-  EXPECT_EQ(auth_callback_target(BASE, "kelvorin://auth?x=1"),
-            auth_callback_target(BASE, "kelvorin://auth/callback?x=1"));
+  EXPECT_EQ(target_of(BASE, "kelvorin://auth?x=1"),
+            target_of(BASE, "kelvorin://auth/callback?x=1"));
 }
 
 struct CandidateCase {
@@ -115,7 +129,7 @@ void PrintTo(const CandidateCase& c, std::ostream* os) { *os << '"' << c.text <<
 class LinkCandidate : public testing::TestWithParam<CandidateCase> {};
 
 TEST_P(LinkCandidate, PicksTheCandidate) {
-  EXPECT_EQ(link_candidate(GetParam().text), GetParam().candidate);
+  EXPECT_EQ(candidate_of(GetParam().text), GetParam().candidate);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,27 +144,28 @@ INSTANTIATE_TEST_SUITE_P(
         CandidateCase{"\u2028kelvorin://auth\u0085", "kelvorin://auth"},
         // Not white space, and no scheme start: only the search finds the link.
         CandidateCase{"\u200bkelvorin://auth", "kelvorin://auth"},
-        CandidateCase{"kelvorin://auth\ufeff", "kelvorin://auth\ufeff"},
+        CandidateCase{"kelvorin://auth\ufeff", "kelvorin://auth%EF%BB%BF"},
         // The prefix alone suffices, without parsing.
         CandidateCase{"kelvorin:", "kelvorin:"},
         CandidateCase{"kelvorin: not a link at all", "kelvorin: not a link at all"},
         CandidateCase{"kelvorin", std::nullopt},
-        // Texts that parse: scheme or path test; the text is kept as written.
-        CandidateCase{"KELVORIN://auth", "KELVORIN://auth"},
-        CandidateCase{"\x01kelvorin://auth", "\x01kelvorin://auth"},
+        // Texts that parse: scheme or path test; the candidate is the parsed link.
+        CandidateCase{"KELVORIN://auth", "kelvorin://auth"},
+        CandidateCase{"\x01kelvorin://auth", "kelvorin://auth"},
         CandidateCase{"https://h/auth/callback?c=1", "https://h/auth/callback?c=1"},
         CandidateCase{"https://h/auth/callbackXYZ", "https://h/auth/callbackXYZ"},
-        CandidateCase{"https://h/x/../auth/callback", "https://h/x/../auth/callback"},
+        CandidateCase{"https://h/x/../auth/callback", "https://h/auth/callback"},
         CandidateCase{"https://h/AUTH/callback", std::nullopt},
         CandidateCase{"https://h/%61uth/callback", std::nullopt},
         CandidateCase{"https://h/?next=kelvorin://auth", std::nullopt},
         CandidateCase{"mailto:kelvorin://auth", std::nullopt},
         // Texts that do not parse: the piece from the first "kelvorin://" to the next "|".
         CandidateCase{"open kelvorin://auth?x=1", "kelvorin://auth?x=1"},
-        CandidateCase{"open kelvorin://auth?x=1 |rest", "kelvorin://auth?x=1 "},
+        CandidateCase{"open kelvorin://auth?x=1 |rest", "kelvorin://auth?x=1"},
         CandidateCase{"a|b kelvorin://auth|c|d", "kelvorin://auth"},
-        CandidateCase{"\"kelvorin://auth?x=1\"", "kelvorin://auth?x=1\""},
-        CandidateCase{"x kelvorin://a kelvorin://b", "kelvorin://a kelvorin://b"},
+        CandidateCase{"\"kelvorin://auth?x=1\"", "kelvorin://auth?x=1%22"},
+        // A piece that does not parse (a blank in the host) is no candidate.
+        CandidateCase{"x kelvorin://a kelvorin://b", std::nullopt},
         CandidateCase{"x KELVORIN://auth", std::nullopt},
         CandidateCase{"x kelvorin:/auth", std::nullopt},
         CandidateCase{"x kelvorin://|", "kelvorin://"}));
@@ -159,28 +174,29 @@ TEST(LinkCandidateHostile, LongTextWithManyOccurrencesCutsAtTheFirstBar) {
   std::string text = "junk ";
   for (int i = 0; i < 20000; ++i) text += "kelvorin://auth?i=" + std::to_string(i) + " ";
   text += "|tail";
-  const auto candidate = link_candidate(text);
+  const auto candidate = candidate_of(text);
   ASSERT_TRUE(candidate.has_value());
-  EXPECT_TRUE(candidate->starts_with("kelvorin://auth?i=0 kelvorin://auth?i=1 "));
-  EXPECT_TRUE(candidate->ends_with("?i=19999 "));
-  EXPECT_EQ(candidate->size(), text.size() - std::string_view("junk ").size() - 5);
+  EXPECT_TRUE(candidate->starts_with("kelvorin://auth?i=0%20kelvorin://auth?i=1%20"));
+  // The parser trims the blank before the bar.
+  EXPECT_TRUE(candidate->ends_with("?i=19999"));
 }
 
-TEST(LinkCandidateHostile, ControlAndInvalidBytesNeverCrashAndStayInThePiece) {
+TEST(LinkCandidateHostile, ControlAndInvalidBytesNeverCrash) {
+  // A NUL may not stand in a host: the piece does not parse.
   const std::string nul_inside("x kelvorin://au\0th|y", 20);
-  EXPECT_EQ(link_candidate(nul_inside), std::string("kelvorin://au\0th", 16));
+  EXPECT_EQ(candidate_of(nul_inside), std::nullopt);
   // Ill-formed UTF-8 is no white space, so it is not trimmed away.
-  EXPECT_EQ(link_candidate("\xff kelvorin://auth"), "kelvorin://auth");
-  EXPECT_EQ(link_candidate("\xc3"), std::nullopt);
-  EXPECT_EQ(link_candidate("kelvorin://auth\xff"), "kelvorin://auth\xff");
-  EXPECT_EQ(link_candidate(std::string(1 << 20, '\x80')), std::nullopt);
+  EXPECT_EQ(candidate_of("\xff kelvorin://auth"), "kelvorin://auth");
+  EXPECT_EQ(candidate_of("\xc3"), std::nullopt);
+  EXPECT_EQ(candidate_of("kelvorin://auth\xff"), "kelvorin://auth%EF%BF%BD");
+  EXPECT_EQ(candidate_of(std::string(1 << 20, '\x80')), std::nullopt);
 }
 
 TEST(LinkCandidateHostile, EveryCandidateOfAnOpenTextStartsWithTheMarker) {
   // Each prefix of a text with a link inside, so that cuts fall at every position.
   const std::string text = "say \"kelvorin://auth/callback?code=abc|def\" now";
   for (std::size_t n = 0; n <= text.size(); ++n) {
-    const auto candidate = link_candidate(std::string_view(text).substr(0, n));
+    const auto candidate = candidate_of(std::string_view(text).substr(0, n));
     if (candidate && !candidate->starts_with("kelvorin:")) {
       ADD_FAILURE() << "prefix of length " << n << " gave " << *candidate;
     }

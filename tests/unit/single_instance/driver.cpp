@@ -32,7 +32,7 @@
 #include "window_shell/plugins/single_instance/launch_message.h"
 #include "window_shell/plugins/single_instance/single_instance.h"
 #include "window_shell/plugins/single_instance/socket_io.h"
-#include "window_shell/plugins/single_instance/unique_fd.h"
+#include "window_shell/posix/unique_fd.h"
 
 namespace shell = kelvorin::shell;
 using kelvorin::shell::testing::hex_word;

@@ -13,8 +13,9 @@
 
 #include "test_support.h"
 #include "window_shell/plugins/single_instance/launch_message.h"
+#include "window_shell/plugins/single_instance/launch_receiver.h"
 #include "window_shell/plugins/single_instance/socket_io.h"
-#include "window_shell/plugins/single_instance/unique_fd.h"
+#include "window_shell/posix/unique_fd.h"
 
 namespace kelvorin::shell {
 namespace {
@@ -68,11 +69,20 @@ using Instance = std::unique_ptr<SingleInstance>;
 
 class SingleInstanceInProcess : public testing::RuntimeDirTest {
  protected:
-  Instance primary(std::function<void(Launch)> on_launch, const Launch& launch = {}) {
-    auto acquired = SingleInstance::acquire("app", launch, std::move(on_launch));
+  Instance primary(std::function<void(Launch)> on_launch, const Launch& launch = {},
+                   SingleInstanceOptions options = {}) {
+    auto acquired = SingleInstance::acquire("app", launch, std::move(on_launch), options);
     EXPECT_TRUE(acquired) << acquired.error().message;
     if (!acquired || !std::holds_alternative<Instance>(*acquired)) return nullptr;
     return std::move(std::get<Instance>(*acquired));
+  }
+
+  // The running instance, giving each connection `receive_timeout`.
+  Instance primary_receiving_for(std::chrono::milliseconds receive_timeout,
+                                 std::function<void(Launch)> on_launch) {
+    SingleInstanceOptions options;
+    options.receive_timeout = receive_timeout;
+    return primary(std::move(on_launch), {}, options);
   }
 
   bool forwards(const Launch& launch) {
@@ -148,25 +158,71 @@ TEST_F(SingleInstanceInProcess, AFailingCallbackEndsTheReceiverAndLaterLaunchesS
   EXPECT_TRUE(forwards(Launch{{"still"}, "/"}));
 }
 
-TEST_F(SingleInstanceInProcess, AStalledPeerHoldsBackLaterLaunchesOnlyUntilItsTimeout) {
-  SingleInstanceOptions options;
-  options.receive_timeout = std::chrono::milliseconds(300);
+// Idle clients of every kind are read beside a real launch, which is handed over at once:
+// with a receive timeout far longer than the launch's own time limit, waiting for any of
+// them first would fail the launch.
+TEST_F(SingleInstanceInProcess, IdleClientsHoldBackNoLaunch) {
   Recorder recorder;
-  auto acquired = SingleInstance::acquire("app", {}, recorder.callback(), options);
-  ASSERT_TRUE(acquired && std::holds_alternative<Instance>(*acquired));
+  auto instance = primary_receiving_for(std::chrono::minutes(10), recorder.callback());
+  ASSERT_TRUE(instance);
+  const std::string socket = instance->socket_path();
 
-  // Connections are accepted in the order they were queued, so this one is taken first
-  // and then sends nothing after the start of its header.
-  UniqueFd stalled(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  auto address = unix_address(std::get<Instance>(*acquired)->socket_path());
-  ASSERT_EQ(::connect(stalled.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address),
-            0);
-  ASSERT_EQ(::send(stalled.get(), "KVS", 3, MSG_NOSIGNAL), 3);
+  const std::string header_only = encode_launch(Launch{{"x"}, "/"})->substr(0, 12);
+  std::vector<UniqueFd> idle;
+  for (std::string_view sent :
+       {std::string_view(), std::string_view("KVS"), std::string_view(header_only)}) {
+    idle.push_back(testing::idle_client(socket, sent));
+  }
 
   ASSERT_TRUE(forwards(Launch{{"later"}, "/"}));
   ASSERT_TRUE(wait_until([&] { return recorder.received().size() == 1; }));
-  char byte = 0;
-  EXPECT_EQ(::recv(stalled.get(), &byte, 1, 0), 0) << "the stalled connection should be closed";
+  for (const auto& client : idle) EXPECT_TRUE(testing::open_and_silent(client.get()));
+}
+
+TEST_F(SingleInstanceInProcess, AStalledClientIsClosedAtItsOwnDeadline) {
+  auto instance = primary_receiving_for(std::chrono::milliseconds(300), [](Launch) {});
+  ASSERT_TRUE(instance);
+  auto stalled = testing::idle_client(instance->socket_path(), "KVS");
+  EXPECT_TRUE(testing::closed_by_peer(stalled.get()));
+}
+
+// Beyond the bound, each new connection evicts the oldest one held; a launch still
+// arrives, and the connections held never pass the bound.
+TEST_F(SingleInstanceInProcess, AFloodOfIdleClientsEvictsTheOldestAndALaunchStillArrives) {
+  Recorder recorder;
+  auto instance = primary_receiving_for(std::chrono::minutes(10), recorder.callback());
+  ASSERT_TRUE(instance);
+  const std::string socket = instance->socket_path();
+
+  constexpr std::size_t EXTRA = 3;
+  std::vector<UniqueFd> idle;
+  for (std::size_t i = 0; i < MAX_OPEN_CONNECTIONS + EXTRA; ++i) {
+    idle.push_back(testing::idle_client(socket));
+  }
+  // Connections are accepted in the order they came, so the launch's comes after all.
+  ASSERT_TRUE(forwards(Launch{{"later"}, "/"}));
+  ASSERT_TRUE(wait_until([&] { return recorder.received().size() == 1; }));
+  for (std::size_t i = 0; i < idle.size(); ++i) {
+    if (i < EXTRA) {
+      EXPECT_TRUE(testing::closed_by_peer(idle[i].get())) << i;
+    } else {
+      EXPECT_TRUE(testing::open_and_silent(idle[i].get())) << i;
+    }
+  }
+}
+
+// Alive but answering nobody: the launch gives up within its time limit and says so,
+// never taking over the socket of a live instance.
+TEST_F(SingleInstanceInProcess, AnInstanceThatHoldsTheLockButNeverReadsTimesTheLaunchOut) {
+  testing::StuckInstance stuck(m_runtime_dir, "app");
+  SingleInstanceOptions options;
+  options.acquire_timeout = std::chrono::milliseconds(300);
+  auto acquired = SingleInstance::acquire(
+      "app", Launch{{"x"}, "/"}, [](Launch) {}, options);
+  ASSERT_FALSE(acquired);
+  EXPECT_EQ(acquired.error().code, SingleInstanceError::Code::Timeout);
+  EXPECT_NE(acquired.error().message.find("an instance is running"), std::string::npos)
+      << acquired.error().message;
 }
 
 // Too large to send: refused when an instance runs (nothing reaches it), and the running

@@ -61,6 +61,7 @@ TEST_P(UnsafePrivateFolder, IsRefused) {
   auto paths = resolve_socket_paths("app", m_work_dir);
   ASSERT_FALSE(paths);
   EXPECT_EQ(paths.error().code, Code::UnsafeDirectory) << paths.error().message;
+  EXPECT_TRUE(paths.error().message.starts_with(place + ", ")) << paths.error().message;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -93,6 +94,39 @@ INSTANTIATE_TEST_SUITE_P(
                                    ASSERT_EQ(::chown(place.c_str(), 65534, 65534), 0);
                                  }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct AdviceCase {
+  const char* name;
+  mode_t mode;
+  uid_t owner;
+  // What the advice must say, besides the folder's name and XDG_RUNTIME_DIR.
+  const char* says;
+};
+
+TEST(UnsafeDirectoryAdvice, NamesTheFolderAndWhatToDoForEachCase) {
+  const std::string folder = "/tmp/app-1000";
+  for (const auto& [name, mode, owner, says] : {
+           AdviceCase{"link", S_IFLNK | 0777, 1000, "is a link or a file, not a folder: remove it"},
+           AdviceCase{"file", S_IFREG | 0600, 1000, "is a link or a file"},
+           AdviceCase{"another_users", S_IFDIR | 0700, 0, "belongs to another user (uid 0)"},
+           AdviceCase{"another_users_open", S_IFDIR | 0777, 4242, "(uid 4242)"},
+           AdviceCase{"open_to_others", S_IFDIR | 0755, 1000,
+                      "is open to other users (mode 0755): close it with \"chmod 700 "
+                      "/tmp/app-1000\""},
+       }) {
+    SCOPED_TRACE(name);
+    struct stat info {};
+    info.st_mode = mode;
+    info.st_uid = owner;
+    const std::string advice = unsafe_directory_advice(folder, info, 1000);
+    EXPECT_TRUE(advice.starts_with(folder + ", ")) << advice;
+    EXPECT_NE(advice.find(says), std::string::npos) << advice;
+    EXPECT_NE(advice.find("set XDG_RUNTIME_DIR to this user's runtime folder (usually "
+                          "/run/user/1000)"),
+              std::string::npos)
+        << advice;
+  }
+}
 
 TEST_F(SocketPaths, RefuseIdentifiersThatCannotNameAFile) {
   for (std::string_view app_id :

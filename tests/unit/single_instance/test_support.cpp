@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +18,7 @@
 #include <thread>
 
 #include "driver_output.h"
+#include "window_shell/plugins/single_instance/socket_io.h"
 
 namespace kelvorin::shell::testing {
 
@@ -42,6 +46,43 @@ void RuntimeDirTest::TearDown() {
   ::unsetenv("XDG_RUNTIME_DIR");
   std::error_code ignored;
   std::filesystem::remove_all(m_root, ignored);
+}
+
+StuckInstance::StuckInstance(const std::string& directory, const std::string& app_id) {
+  const std::string base = directory + "/" + app_id;
+  m_lock.reset(::open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  EXPECT_TRUE(m_lock.valid());
+  EXPECT_EQ(::flock(m_lock.get(), LOCK_EX | LOCK_NB), 0);
+  m_listener.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  auto address = unix_address(base + ".sock");
+  EXPECT_EQ(::bind(m_listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address),
+            0);
+  EXPECT_EQ(::listen(m_listener.get(), 16), 0);
+}
+
+UniqueFd idle_client(const std::string& path, std::string_view bytes) {
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  auto address = unix_address(path);
+  EXPECT_EQ(::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  if (!bytes.empty()) {
+    EXPECT_EQ(::send(fd.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
+  }
+  return fd;
+}
+
+bool closed_by_peer(int fd) {
+  return wait_until([fd] {
+    char byte = 0;
+    auto got = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+    // A close with bytes left unread on its side reaches the peer as a reset.
+    return got == 0 || (got < 0 && errno == ECONNRESET);
+  });
+}
+
+bool open_and_silent(int fd) {
+  char byte = 0;
+  return ::recv(fd, &byte, 1, MSG_DONTWAIT) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
 }
 
 std::string Driver::program() { return SINGLE_INSTANCE_DRIVER; }

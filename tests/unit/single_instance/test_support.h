@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "window_shell/plugins/single_instance/launch.h"
+#include "window_shell/posix/unique_fd.h"
 
 namespace kelvorin::shell::testing {
 
@@ -34,6 +35,25 @@ class RuntimeDirTest : public ::testing::Test {
   std::string m_runtime_dir;
   std::string m_work_dir;
 };
+
+// An instance of `app_id` that is alive but answers nobody: it holds the lock in
+// `directory` and listens there, but never accepts, as a hung process would.
+class StuckInstance {
+ public:
+  StuckInstance(const std::string& directory, const std::string& app_id);
+
+ private:
+  UniqueFd m_lock;
+  UniqueFd m_listener;
+};
+
+// An idle client of the socket at `path`: connected, it sends `bytes` and then nothing.
+UniqueFd idle_client(const std::string& path, std::string_view bytes = {});
+
+// Whether the other side has closed the connection `fd` (waits for it generously), or
+// keeps it open with nothing to read (looked at once).
+bool closed_by_peer(int fd);
+bool open_and_silent(int fd);
 
 // One run of the driver program (see driver.cpp), killed at the end if still running.
 class Driver {

@@ -1,10 +1,13 @@
 #include "window_shell/plugins/single_instance/single_instance_plugin.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -149,6 +152,68 @@ TEST_F(SingleInstancePluginTest, WithoutAUsableSocketTheApplicationRunsOnItsOwn)
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   }
 }
+
+struct RefusalCase {
+  const char* name;
+  // Makes the situation in the test's folders; the options the launch is built with.
+  std::function<void(SingleInstanceOptions& options, const std::string& runtime_dir,
+                     const std::string& work_dir, std::optional<testing::StuckInstance>& stuck)>
+      prepare;
+  // What the reason must say besides.
+  std::function<std::string(const std::string& work_dir)> says;
+};
+
+void PrintTo(const RefusalCase& value, std::ostream* out) { *out << value.name; }
+
+class SingleInstancePluginRefusal : public SingleInstancePluginTest,
+                                    public ::testing::WithParamInterface<RefusalCase> {};
+
+// Where running on could put a second instance over the same data, building the
+// application fails with a reason that says what happened and what to do.
+TEST_P(SingleInstancePluginRefusal, FailsTheBuild) {
+  SingleInstanceOptions options;
+  std::optional<testing::StuckInstance> stuck;
+  GetParam().prepare(options, m_runtime_dir, m_work_dir, stuck);
+  if (IsSkipped() || HasFatalFailure()) return;
+
+  Builder builder;
+  builder.plugin(std::make_unique<SingleInstancePlugin>(
+      std::vector<std::string>{"/usr/bin/kelvorin-desktop", "kelvorin://auth/callback?code=1"},
+      [](const AppHandle&, std::vector<std::string>, std::string) {}, options));
+  auto definition = testing::test_definition();
+  definition.config.identifier = "dev.kelvorin.test";
+  auto app = testing::TestApp::try_build(std::move(builder), std::move(definition));
+  ASSERT_FALSE(app.has_value());
+  EXPECT_NE(app.error().message.find(GetParam().says(m_work_dir)), std::string::npos)
+      << app.error().message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SingleInstancePluginRefusal,
+    ::testing::Values(
+        RefusalCase{"instance_alive_but_unanswering",
+                    [](SingleInstanceOptions& options, const std::string& runtime_dir,
+                       const std::string&, std::optional<testing::StuckInstance>& stuck) {
+                      stuck.emplace(runtime_dir, "dev.kelvorin.test");
+                      options.acquire_timeout = std::chrono::milliseconds(300);
+                    },
+                    [](const std::string&) { return std::string("an instance is running"); }},
+        RefusalCase{"fallback_folder_of_another_user",
+                    [](SingleInstanceOptions& options, const std::string&,
+                       const std::string& work_dir, std::optional<testing::StuckInstance>&) {
+                      if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder away";
+                      ::unsetenv("XDG_RUNTIME_DIR");
+                      options.fallback_parent = work_dir;
+                      const std::string folder =
+                          work_dir + "/dev.kelvorin.test-" + std::to_string(::geteuid());
+                      ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+                      ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+                    },
+                    [](const std::string& work_dir) {
+                      return work_dir + "/dev.kelvorin.test-" + std::to_string(::geteuid()) +
+                             ", the private folder";
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SingleInstancePluginTest, AnExceptionFromTheCallbackEndsOnlyTheReceiving) {
   ::testing::internal::CaptureStderr();

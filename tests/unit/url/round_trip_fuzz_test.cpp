@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "conformance_data.h"
-#include "url/round_trip_check.h"
+#include "round_trip_check.h"
 
 namespace kelvorin::url {
 namespace {

@@ -1,4 +1,4 @@
-// Pure helpers: colours, the built-in origin, the log directory.
+// Pure helpers: colours, the built-in origin, the log directory, command keys.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,6 +7,7 @@
 
 #include "window_shell/builtin_origin.h"
 #include "window_shell/color.h"
+#include "window_shell/command_call.h"
 #include "window_shell/log_dir.h"
 
 namespace kelvorin::shell {
@@ -86,6 +87,35 @@ EnvLookup lookup_in(const Env& env) {
     if (found == env.end()) return std::nullopt;
     return found->second;
   };
+}
+
+TEST(PluginCommandKey, SplitsAtTheFirstBarAfterThePrefix) {
+  struct Case {
+    std::string_view key;
+    std::optional<std::pair<std::string_view, std::string_view>> parts;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"plugin:window|close", {{"window", "close"}}},
+           {"plugin:opener|open_url", {{"opener", "open_url"}}},
+           {"plugin:a|b|c", {{"a", "b|c"}}},
+           {"plugin:|close", {{"", "close"}}},
+           {"plugin:window|", {{"window", ""}}},
+           {"plugin:|", {{"", ""}}},
+           {"plugin:window", std::nullopt},
+           {"plugin:", std::nullopt},
+           {"retry_connect", std::nullopt},
+           {"window|close", std::nullopt},
+           {"Plugin:window|close", std::nullopt},
+           {" plugin:window|close", std::nullopt},
+           {"", std::nullopt},
+       }) {
+    const auto key = parse_plugin_command_key(c.key);
+    ASSERT_EQ(key.has_value(), c.parts.has_value()) << c.key;
+    if (key) {
+      EXPECT_EQ(key->module, c.parts->first) << c.key;
+      EXPECT_EQ(key->command, c.parts->second) << c.key;
+    }
+  }
 }
 
 TEST(AppLogDir, FollowsTheXdgRules) {

@@ -1,37 +1,28 @@
 #include "window_shell/plugins/single_instance/launch_forwarder.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 
 #include "window_shell/plugins/single_instance/launch_message.h"
-#include "window_shell/plugins/single_instance/unique_fd.h"
+#include "window_shell/posix/connect_before.h"
+#include "window_shell/posix/unique_fd.h"
 
 namespace kelvorin::shell {
 namespace {
-
-// Connects without blocking: a listener that has stopped accepting must not hold this
-// launch past its deadline.
-bool connect_before(int fd, const std::string& socket_path, Deadline deadline) {
-  auto address = unix_address(socket_path);
-  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-    return true;
-  }
-  if (errno != EINPROGRESS && errno != EINTR) return false;
-  if (wait_for(fd, POLLOUT, deadline) != IoResult::Done) return false;
-  int error = 0;
-  socklen_t size = sizeof error;
-  return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
-}
 
 // A connection to the listener at `socket_path` when it runs as this user; otherwise an
 // invalid descriptor.
 UniqueFd connect_to_own_listener(const std::string& socket_path, Deadline deadline) {
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!fd.valid() || !connect_before(fd.get(), socket_path, deadline)) return {};
+  auto address = unix_address(socket_path);
+  // Without blocking: a listener that has stopped accepting must not hold this launch
+  // past its deadline.
+  if (!fd.valid() || !connect_before(fd.get(), reinterpret_cast<const sockaddr*>(&address),
+                                     sizeof address, deadline)) {
+    return {};
+  }
   // Arguments can carry sign-in codes; another user's socket in our place gets none.
   auto listener = peer_uid(fd.get());
   if (!listener || *listener != ::geteuid()) return {};

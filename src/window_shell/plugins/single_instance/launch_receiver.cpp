@@ -6,24 +6,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
 
-#include "window_shell/plugins/single_instance/launch_message.h"
 #include "window_shell/plugins/single_instance/socket_io.h"
+#include "window_shell/posix/poll_timeout.h"
 
 namespace kelvorin::shell {
 namespace {
 
 // Launches acknowledged but not yet handed to the callback. A slow callback thus holds
-// back new connections instead of letting memory grow without end.
+// back new connections instead of letting memory grow without end (connections already
+// open still finish, so the queue can pass this by MAX_OPEN_CONNECTIONS).
 constexpr std::size_t MAX_PENDING = 64;
 
-// How long the receiving thread rests when it cannot accept for lack of descriptors or
-// memory; the waiting connection would otherwise wake it again at once.
+// How long the receiving thread leaves the listener alone when it cannot accept for lack
+// of descriptors or memory, or while the queue of launches is full.
 constexpr auto ACCEPT_PAUSE = std::chrono::milliseconds(100);
 
 void report(std::string_view text) {
@@ -100,50 +102,93 @@ void LaunchReceiver::give_up_socket() {
 }
 
 void LaunchReceiver::receive_loop() {
+  // Oldest first. Bounded by MAX_OPEN_CONNECTIONS.
+  std::vector<IncomingLaunch> open;
+  std::vector<pollfd> fds;
+  Deadline accept_again = Deadline::min();
   for (;;) {
+    bool room = false;
     {
-      std::unique_lock lock(m_mutex);
-      m_changed.wait(lock, [this] { return m_stopping || m_pending.size() < MAX_PENDING; });
+      std::lock_guard lock(m_mutex);
       if (m_stopping) break;
+      room = m_pending.size() < MAX_PENDING;
     }
-    auto ready = wait_for(m_socket.listener.get(), POLLIN, Deadline::max(), m_stop_read.get());
-    if (ready == IoResult::Stopped) break;
-    if (ready != IoResult::Done) continue;
-
-    UniqueFd connection(
-        ::accept4(m_socket.listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-    if (!connection.valid()) {
-      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-        auto pause = std::chrono::steady_clock::now() + ACCEPT_PAUSE;
-        if (wait_for(m_stop_read.get(), POLLIN, pause) == IoResult::Done) break;
-      }
+    auto now = std::chrono::steady_clock::now();
+    const bool accepting = room && now >= accept_again;
+    // A full queue frees up only as the worker takes launches; it is looked at again
+    // after a pause rather than woken, as it fills only behind a very slow callback.
+    Deadline wake = accepting ? Deadline::max() : room ? accept_again : now + ACCEPT_PAUSE;
+    fds.clear();
+    fds.push_back(pollfd{m_stop_read.get(), POLLIN, 0});
+    // poll() passes over a negative descriptor.
+    fds.push_back(pollfd{accepting ? m_socket.listener.get() : -1, POLLIN, 0});
+    for (const auto& connection : open) {
+      fds.push_back(pollfd{connection.fd(), connection.events(), 0});
+      wake = std::min(wake, connection.deadline());
+    }
+    if (::poll(fds.data(), fds.size(), poll_timeout(wake)) < 0 && errno != EINTR) {
+      // Only a lack of kernel memory gets here; give it time instead of spinning.
+      std::this_thread::sleep_for(ACCEPT_PAUSE);
       continue;
     }
-    receive_one(connection.get());
+    if (fds[0].revents != 0) break;
+
+    now = std::chrono::steady_clock::now();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < open.size(); ++i) {
+      if (!serve(open[i], fds[i + 2].revents, now)) continue;
+      if (kept != i) open[kept] = std::move(open[i]);
+      ++kept;
+    }
+    open.erase(open.begin() + static_cast<std::ptrdiff_t>(kept), open.end());
+    if (fds[1].revents != 0) accept_one(open, now, accept_again);
   }
   give_up_socket();
 }
 
-void LaunchReceiver::receive_one(int connection) {
-  auto peer = peer_uid(connection);
+void LaunchReceiver::accept_one(std::vector<IncomingLaunch>& open, Deadline now,
+                                Deadline& accept_again) {
+  UniqueFd accepted(
+      ::accept4(m_socket.listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+  if (!accepted.valid()) {
+    if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+      // The waiting connection would wake the loop again at once.
+      accept_again = now + ACCEPT_PAUSE;
+    }
+    return;
+  }
+  auto peer = peer_uid(accepted.get());
   if (!peer || *peer != ::geteuid()) return;
+  IncomingLaunch connection(std::move(accepted), now + m_receive_timeout);
+  // A launch sends its message as soon as it has connected, so it is mostly here already
+  // and done with before it could take another's place.
+  if (!serve(connection, POLLIN, now)) return;
+  if (open.size() >= MAX_OPEN_CONNECTIONS) open.erase(open.begin());
+  open.push_back(std::move(connection));
+}
 
-  auto deadline = std::chrono::steady_clock::now() + m_receive_timeout;
-  int stop = m_stop_read.get();
-  std::array<char, MESSAGE_HEADER_BYTES> header{};
-  if (read_exact(connection, header, deadline, stop) != IoResult::Done) return;
-  auto read_header = decode_header(std::string_view(header.data(), header.size()));
-  if (!read_header) return;
-  std::string body(read_header->body_length, '\0');
-  if (read_exact(connection, body, deadline, stop) != IoResult::Done) return;
-  auto launch = decode_body(body, read_header->version);
-  if (!launch) return;
-  // Queued only once the acknowledgement is out: a sender that does not get it tries
-  // again, so queuing it before would hand the same launch over twice.
-  if (write_all(connection, LAUNCH_ACK, deadline, stop) != IoResult::Done) return;
+bool LaunchReceiver::serve(IncomingLaunch& connection, short revents, Deadline now) {
+  if (revents != 0) {
+    switch (connection.advance()) {
+      case IncomingLaunch::Step::Finished:
+        // Queued only once the acknowledgement is out: a sender that does not get it
+        // tries again, so queuing it before would hand the same launch over twice.
+        queue(connection.take_launch());
+        return false;
+      case IncomingLaunch::Step::Dropped:
+        return false;
+      case IncomingLaunch::Step::Reading:
+      case IncomingLaunch::Step::Acknowledging:
+        break;
+    }
+  }
+  return now < connection.deadline();
+}
+
+void LaunchReceiver::queue(Launch launch) {
   {
     std::lock_guard lock(m_mutex);
-    m_pending.push_back(std::move(*launch));
+    m_pending.push_back(std::move(launch));
   }
   m_changed.notify_all();
 }
@@ -158,7 +203,6 @@ void LaunchReceiver::call_loop() {
       launch = std::move(m_pending.front());
       m_pending.pop_front();
     }
-    m_changed.notify_all();
     try {
       m_on_launch(std::move(launch));
     } catch (const std::exception& error) {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <expected>
 #include <functional>
@@ -14,10 +15,12 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "window_shell/plugins/single_instance/incoming_launch.h"
 #include "window_shell/plugins/single_instance/launch.h"
 #include "window_shell/plugins/single_instance/single_instance_error.h"
-#include "window_shell/plugins/single_instance/unique_fd.h"
+#include "window_shell/posix/unique_fd.h"
 
 namespace kelvorin::shell {
 
@@ -31,12 +34,19 @@ struct OwnedSocket {
   ino_t inode = 0;
 };
 
+// Connections the receiving thread reads at once. One more evicts the oldest of them: a
+// launch delivers its message right after it connects, so the oldest is the one most
+// likely stuck, and a flood of idle connections can neither exhaust descriptors nor
+// keep a new launch out. A launch evicted before its acknowledgement tries again.
+inline constexpr std::size_t MAX_OPEN_CONNECTIONS = 32;
+
 class LaunchReceiver {
  public:
-  // Starts two threads: the receiving thread accepts one connection at a time, reads and
-  // checks its message within `receive_timeout`, acknowledges it and queues the launch;
-  // the worker thread calls `on_launch` with queued launches in order, one at a time.
-  // The acknowledgement does not wait for the callback, so a later launch never waits for
+  // Starts two threads: the receiving thread accepts connections and reads them side by
+  // side, each within `receive_timeout` of its own acceptance, so that a stalled peer
+  // delays no other; it acknowledges each message that reads and queues its launch. The
+  // worker thread calls `on_launch` with queued launches in order, one at a time. The
+  // acknowledgement does not wait for the callback, so a later launch never waits for
   // what the callback does.
   //
   // If `on_launch` throws, its text goes to standard error and this receiver stops: it
@@ -59,10 +69,18 @@ class LaunchReceiver {
                  std::chrono::milliseconds receive_timeout, UniqueFd stop_read,
                  UniqueFd stop_write);
 
-  void receive_loop();               // receiving thread
-  void receive_one(int connection);  // receiving thread
-  void call_loop();                  // worker thread
-  void request_stop();               // any thread
+  // Receiving thread.
+  void receive_loop();
+  // Takes one connection from the listener into `open`; on a lack of descriptors or
+  // memory, sets `accept_again` to when to try next.
+  void accept_one(std::vector<IncomingLaunch>& open, Deadline now, Deadline& accept_again);
+  // Advances `connection` when poll reported `revents` for it and queues its launch once
+  // acknowledged; whether it stays open.
+  bool serve(IncomingLaunch& connection, short revents, Deadline now);
+  void queue(Launch launch);
+
+  void call_loop();     // worker thread
+  void request_stop();  // any thread
   // Receiving thread, or the destructor once that thread has ended.
   void give_up_socket();
 

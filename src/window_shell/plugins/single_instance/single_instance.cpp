@@ -102,9 +102,13 @@ std::expected<SingleInstance::Acquired, SingleInstanceError> SingleInstance::acq
     // The owner is alive but not listening yet, or giving the socket up right now.
     auto now = std::chrono::steady_clock::now();
     if (now >= deadline) {
+      const auto seconds = std::chrono::ceil<std::chrono::seconds>(options.acquire_timeout).count();
       return std::unexpected(SingleInstanceError{
           SingleInstanceError::Code::Timeout,
-          "the running instance at " + paths->socket + " did not take this launch"});
+          "an instance is running (it holds " + paths->lock +
+              ") but did not take this launch within " + std::to_string(seconds) +
+              " s; this launch ends rather than run a second instance over the same data. "
+              "If that instance hangs, end it and launch again"});
     }
     std::this_thread::sleep_for(
         std::min<std::chrono::steady_clock::duration>(backoff, deadline - now));

@@ -55,6 +55,12 @@ class SingleInstance {
   // LaunchTooLarge: an instance runs, but `launch` exceeds MAX_MESSAGE_BYTES and cannot
   // be handed to it. Such a launch still becomes the running instance when none runs.
   //
+  // Timeout: an instance holds the lock but took neither this launch nor gave way within
+  // `options.acquire_timeout`.
+  //
+  // UnsafeDirectory: without $XDG_RUNTIME_DIR, the private folder exists but is no place
+  // for the socket (see resolve_socket_paths); the message names it and what to do.
+  //
   // Any thread; it may wait up to `options.acquire_timeout`.
   static std::expected<Acquired, SingleInstanceError> acquire(std::string_view app_id,
                                                               const Launch& launch,

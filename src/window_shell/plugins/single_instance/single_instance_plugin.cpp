@@ -5,6 +5,26 @@
 #include <utility>
 
 namespace kelvorin::shell {
+namespace {
+
+// Whether `code` says that another instance runs, or may run unseen, over the same data.
+// An unsafe private folder is one: no launch of this user's can meet another there, so
+// each would run alone.
+bool refuses_to_run_alone(SingleInstanceError::Code code) {
+  switch (code) {
+    case SingleInstanceError::Code::LaunchTooLarge:
+    case SingleInstanceError::Code::Timeout:
+    case SingleInstanceError::Code::UnsafeDirectory:
+      return true;
+    case SingleInstanceError::Code::InvalidAppId:
+    case SingleInstanceError::Code::PathTooLong:
+    case SingleInstanceError::Code::System:
+      return false;
+  }
+  return false;
+}
+
+}  // namespace
 
 SingleInstancePlugin::SingleInstancePlugin(std::vector<std::string> launch_args, Callback callback,
                                            SingleInstanceOptions options)
@@ -28,7 +48,7 @@ std::expected<void, Error> SingleInstancePlugin::start(const AppHandle& app) {
   };
   auto acquired =
       SingleInstance::acquire(app.config().identifier, launch, std::move(on_launch), m_options);
-  if (!acquired && acquired.error().code == SingleInstanceError::Code::LaunchTooLarge) {
+  if (!acquired && refuses_to_run_alone(acquired.error().code)) {
     // Running on would open a second window beside the running instance's.
     return std::unexpected(Error(acquired.error().message));
   }

@@ -41,11 +41,14 @@ class SingleInstancePlugin final : public Plugin {
   // Main thread, while the application is built, before any display is opened. Under
   // the application identifier: hands this launch (with the activation token of its
   // environment) to the running instance and ends the process with status 0, or becomes
-  // the running instance and listens from now on. An instance runs but this launch's
-  // arguments are too large to hand over: fails the build, which ends the process with
-  // the reason on standard error. When neither can be done for another reason (no usable
-  // runtime folder, an unresponsive instance, ...), says why on standard error and lets
-  // the application run without single-instance rather than refuse to start.
+  // the running instance and listens from now on. Fails the build, which ends the process
+  // with the reason on standard error, where running on could make a second instance over
+  // the same data: an instance runs but this launch's arguments are too large to hand
+  // over; an instance holds the lock but does not take the launch in time; the private
+  // folder used without $XDG_RUNTIME_DIR belongs to another user or is open to others.
+  // When neither can be done for another reason (an identifier that names no file, a
+  // failing system call), says why on standard error and lets the application run without
+  // single-instance rather than refuse to start.
   //
   // A launch's activation token is held while the callback runs for it: a window focus
   // in that time (a sign-in link's navigation) passes it to the desktop, which then

@@ -3,39 +3,28 @@
 #include <poll.h>
 #include <sys/socket.h>
 
-#include <array>
 #include <cassert>
 #include <cerrno>
 #include <cstring>
 
+#include "window_shell/posix/poll_timeout.h"
+
 namespace kelvorin::shell {
-namespace {
 
-int milliseconds_until(Deadline deadline) {
-  auto left = deadline - std::chrono::steady_clock::now();
-  if (left <= Deadline::duration::zero()) return 0;
-  // Rounded up, so that a wait never ends just before the deadline and spins.
-  auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-  return ms > 60'000 ? 60'000 : static_cast<int>(ms);
-}
-
-}  // namespace
-
-IoResult wait_for(int fd, short events, Deadline deadline, int stop_fd) {
+IoResult wait_for(int fd, short events, Deadline deadline) {
   for (;;) {
-    std::array<pollfd, 2> fds{pollfd{fd, events, 0}, pollfd{stop_fd, POLLIN, 0}};
-    int count = ::poll(fds.data(), stop_fd >= 0 ? 2 : 1, milliseconds_until(deadline));
+    pollfd entry{fd, events, 0};
+    int count = ::poll(&entry, 1, poll_timeout(deadline));
     if (count < 0) {
       if (errno == EINTR) continue;
       return IoResult::Failed;
     }
-    if (stop_fd >= 0 && fds[1].revents != 0) return IoResult::Stopped;
-    if (fds[0].revents != 0) return IoResult::Done;
+    if (entry.revents != 0) return IoResult::Done;
     if (std::chrono::steady_clock::now() >= deadline) return IoResult::TimedOut;
   }
 }
 
-IoResult read_exact(int fd, std::span<char> out, Deadline deadline, int stop_fd) {
+IoResult read_exact(int fd, std::span<char> out, Deadline deadline) {
   std::size_t done = 0;
   while (done < out.size()) {
     ssize_t got = ::recv(fd, out.data() + done, out.size() - done, 0);
@@ -47,14 +36,14 @@ IoResult read_exact(int fd, std::span<char> out, Deadline deadline, int stop_fd)
     if (errno == EINTR) continue;
     if (errno == ECONNRESET) return IoResult::Closed;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return IoResult::Failed;
-    if (auto waited = wait_for(fd, POLLIN, deadline, stop_fd); waited != IoResult::Done) {
+    if (auto waited = wait_for(fd, POLLIN, deadline); waited != IoResult::Done) {
       return waited;
     }
   }
   return IoResult::Done;
 }
 
-IoResult write_all(int fd, std::string_view data, Deadline deadline, int stop_fd) {
+IoResult write_all(int fd, std::string_view data, Deadline deadline) {
   std::size_t done = 0;
   while (done < data.size()) {
     ssize_t sent = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
@@ -65,7 +54,7 @@ IoResult write_all(int fd, std::string_view data, Deadline deadline, int stop_fd
     if (errno == EINTR) continue;
     if (errno == EPIPE || errno == ECONNRESET) return IoResult::Closed;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return IoResult::Failed;
-    if (auto waited = wait_for(fd, POLLOUT, deadline, stop_fd); waited != IoResult::Done) {
+    if (auto waited = wait_for(fd, POLLOUT, deadline); waited != IoResult::Done) {
       return waited;
     }
   }

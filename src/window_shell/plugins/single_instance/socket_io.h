@@ -1,7 +1,7 @@
 #pragma once
 
-// Bounded reads and writes on non-blocking sockets: every wait has a deadline, and the
-// receiver can cut one short from another thread through its stop descriptor.
+// Bounded reads and writes on non-blocking sockets, for the sending side: every wait has a
+// deadline. (The receiver waits on all its connections at once; see IncomingLaunch.)
 
 #include <sys/types.h>
 #include <sys/un.h>
@@ -20,20 +20,18 @@ enum class IoResult {
   Done,
   Closed,    // the peer closed or reset the connection first
   TimedOut,  // the deadline passed
-  Stopped,   // `stop_fd` became readable
   Failed,    // any other error
 };
 
 // Reads exactly `out.size()` bytes from the non-blocking socket `fd`.
-IoResult read_exact(int fd, std::span<char> out, Deadline deadline, int stop_fd = -1);
+IoResult read_exact(int fd, std::span<char> out, Deadline deadline);
 
 // Writes all of `data` to the non-blocking socket `fd`; never raises SIGPIPE.
-IoResult write_all(int fd, std::string_view data, Deadline deadline, int stop_fd = -1);
+IoResult write_all(int fd, std::string_view data, Deadline deadline);
 
-// Waits until `fd` reports one of `events` (poll flags), the deadline passes or `stop_fd`
-// becomes readable. An error or hang-up on `fd` also ends the wait with Done, so that the
-// following call reports it.
-IoResult wait_for(int fd, short events, Deadline deadline, int stop_fd = -1);
+// Waits until `fd` reports one of `events` (poll flags) or the deadline passes. An error or
+// hang-up on `fd` also ends the wait with Done, so that the following call reports it.
+IoResult wait_for(int fd, short events, Deadline deadline);
 
 // The user that the peer of the connected Unix socket `fd` ran as when it connected (or,
 // on the connecting side, when the listener called listen()).

@@ -1,9 +1,11 @@
 #include "window_shell/plugins/single_instance/socket_paths.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "window_shell/private_files.h"
@@ -24,11 +26,20 @@ std::expected<std::string, SingleInstanceError> private_directory(std::string_vi
   directory += '-';
   directory += std::to_string(::geteuid());
 
-  if (auto made = make_private_directory(directory); !made) {
-    const auto code = made.error().code == PrivateDirError::Code::Unsafe
-                          ? SingleInstanceError::Code::UnsafeDirectory
-                          : SingleInstanceError::Code::System;
-    return std::unexpected(SingleInstanceError{code, std::move(made.error().message)});
+  auto made = make_private_directory(directory);
+  if (!made && made.error().code == PrivateDirError::Code::Unsafe) {
+    struct stat info {};
+    if (::lstat(directory.c_str(), &info) == 0) {
+      return std::unexpected(
+          SingleInstanceError{SingleInstanceError::Code::UnsafeDirectory,
+                              unsafe_directory_advice(directory, info, ::geteuid())});
+    }
+    return std::unexpected(SingleInstanceError{SingleInstanceError::Code::UnsafeDirectory,
+                                               std::move(made.error().message)});
+  }
+  if (!made) {
+    return std::unexpected(
+        SingleInstanceError{SingleInstanceError::Code::System, std::move(made.error().message)});
   }
   return directory;
 }
@@ -61,6 +72,29 @@ std::expected<SocketPaths, SingleInstanceError> resolve_socket_paths(
                                                paths.socket + " is too long for a socket"});
   }
   return paths;
+}
+
+std::string unsafe_directory_advice(const std::string& directory, const struct stat& info,
+                                    uid_t user) {
+  const std::string runtime_folder = "/run/user/" + std::to_string(user);
+  const std::string elsewhere = "or set XDG_RUNTIME_DIR to this user's runtime folder (usually " +
+                                runtime_folder + "), and start again";
+  const std::string what = directory +
+                           ", the private folder for the socket that keeps this application to one "
+                           "instance, ";
+  if (!S_ISDIR(info.st_mode)) {
+    return what + "is a link or a file, not a folder: remove it, " + elsewhere;
+  }
+  if (info.st_uid != user) {
+    return what + "belongs to another user (uid " + std::to_string(info.st_uid) +
+           "), so this user's launches cannot meet there: have that user or an "
+           "administrator remove it, " +
+           elsewhere;
+  }
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+  return what + "is open to other users (mode " + mode + "): close it with \"chmod 700 " +
+         directory + "\", " + elsewhere;
 }
 
 }  // namespace kelvorin::shell

@@ -1,4 +1,4 @@
-#include "url/round_trip_check.h"
+#include "round_trip_check.h"
 
 namespace kelvorin::url {
 namespace {

@@ -1,41 +1,17 @@
+#include "lib/connectivity/serial_worker.h"
+
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
-
-#include "lib/connectivity/serial_worker.h"
-#include "lib/startup/definition_thread.h"
+#include <vector>
 
 namespace kelvorin {
 namespace {
-
-TEST(DefinitionThread, RunsOnABigNamedStackAndIsJoined) {
-  std::size_t stack = 0;
-  char name[16] = {};
-  std::thread::id id;
-  EXPECT_TRUE(run_on_definition_thread([&] {
-    pthread_attr_t attributes;
-    pthread_getattr_np(pthread_self(), &attributes);
-    pthread_attr_getstacksize(&attributes, &stack);
-    pthread_attr_destroy(&attributes);
-    pthread_getname_np(pthread_self(), name, sizeof name);
-    id = std::this_thread::get_id();
-  }));
-  EXPECT_GE(stack, DEFINITION_THREAD_STACK_SIZE);
-  EXPECT_NE(id, std::this_thread::get_id());
-  EXPECT_STREQ(name, "app-definition");
-  EXPECT_EQ(DEFINITION_THREAD_STACK_SIZE, 8u * 1024 * 1024);
-}
-
-TEST(DefinitionThread, AFailedJobPrintsItsTextAndReportsFalse) {
-  testing::internal::CaptureStderr();
-  const bool finished =
-      run_on_definition_thread([] { throw std::runtime_error("definition is broken"); });
-  EXPECT_FALSE(finished);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "definition is broken\n");
-}
 
 TEST(SerialWorker, RunsTasksOneAfterAnotherInOrder) {
   SerialWorker worker;
@@ -85,10 +61,10 @@ TEST(SerialWorkerDeathTest, AnExceptionOutOfATaskEndsTheProcessWith101) {
   EXPECT_EXIT(
       {
         SerialWorker worker;
-        worker.post([] { throw std::runtime_error("probe worker broke"); });
+        worker.post([] { throw std::runtime_error("a task broke"); });
         std::this_thread::sleep_for(std::chrono::hours(1));
       },
-      testing::ExitedWithCode(101), "probe worker broke");
+      testing::ExitedWithCode(101), "a task broke");
 }
 
 }  // namespace
