@@ -36,7 +36,8 @@ def wait_for(condition, what, deadline=DEADLINE, interval=0.05):
 
 class RecordingServer:
     """An HTTP server on 127.0.0.1 (or `host`) that answers every GET and POST from `pages`
-    (path -> HTML), with a 302 to `redirects` (path -> location), with a 401 asking for a
+    (path -> HTML), with a 302 to `redirects` (path -> location; one that ends in "?" gets
+    the request's query), with a 401 asking for a
     password for `sign_ins` (paths), or with a small default page, and records each
     request's path. `gates` (path -> function of the query text) are called before the
     answer and may wait; what they return (text) is the answer's body."""
@@ -79,7 +80,9 @@ class RecordingServer:
                     self.send_header("Content-Length", "0")
                     self.end_headers()
                     return
-                location = outer.redirects.get(self.path.split("?")[0])
+                location = outer.redirects.get(path)
+                if location is not None and location.endswith("?"):
+                    location += query  # a location ending in "?" takes the request's query
                 if location is not None:
                     self.send_response(302)
                     self.send_header("Location", location)
