@@ -346,10 +346,11 @@ gboolean GtkWindowBackend::on_authenticate(WebKitWebView*, WebKitAuthenticationR
   return guard_ui<gboolean>(FALSE, [&]() -> gboolean {
     auto* backend = static_cast<GtkWindowBackend*>(self);
     const auto& filter = backend->m_request.settings.navigation_filter;
-    gchar* text = webkit_security_origin_to_string(
-        webkit_authentication_request_get_security_origin(request));
+    WebKitSecurityOrigin* asking = webkit_authentication_request_get_security_origin(request);
+    gchar* text = webkit_security_origin_to_string(asking);
     const std::string origin = text != nullptr ? text : "";
     g_free(text);
+    webkit_security_origin_unref(asking);
     // The policy judges scheme and host, which the origin carries.
     const auto url = url::Url::parse(origin + "/");
     if (!filter || (url && filter(*url))) return FALSE;  // the engine asks the user

@@ -132,11 +132,13 @@ class FramesTest(unittest.TestCase):
     def serve(self, page, steps, pages=None, redirects=None):
         """The web application with `page` at "/", whose page runs `steps` in order: pairs
         of a case and the link it hands to the desktop (or None). Each step starts only
-        once the one before has reached the handler, and a bound's length later."""
+        once the one before has reached the handler, and a bound's length later; the event
+        is set once the last has."""
         expected = []
         doc_ids = set()
         answers = {}
         lock = threading.Lock()
+        finished = threading.Event()
 
         def next_step(query):
             fields = dict(part.split("=", 1) for part in query.split("&"))
@@ -157,6 +159,7 @@ class FramesTest(unittest.TestCase):
                     time.sleep(0.5)  # its chance to go wrong
                 time.sleep(BOUND_S + 0.1)
             if i == len(steps):
+                finished.set()
                 return ""
             if steps[i][1] is not None:
                 expected.append(steps[i][1])
@@ -165,7 +168,7 @@ class FramesTest(unittest.TestCase):
         server = RecordingServer(dict(pages or {}, **{"/": page}), redirects=redirects,
                                  gates={"/next": next_step})
         self.addCleanup(server.close)
-        return server, expected, doc_ids
+        return server, expected, doc_ids, finished
 
     def test_the_windows_own_refused_navigations_each_reach_the_handler_once(self):
         f = self.foreign.url
@@ -185,12 +188,11 @@ class FramesTest(unittest.TestCase):
             ("unresolvable", "http://unresolvable.invalid/nowhere"),
             ("sign_in", f"{f}/sign-in"),
         ]
-        server, expected, doc_ids = self.serve(
+        server, expected, doc_ids, finished = self.serve(
             TOP_PAGE.format(foreign=f, closed=closed), steps,
             redirects={"/redirect-away": f"{f}/redirected"})
         self.desktop.start(server.url + "/")
-        wait_for(lambda: server.seen(f"/next?doc={next(iter(doc_ids), '-')}&i={len(steps)}"),
-                 "every step in one document", deadline=120)
+        wait_for(finished.is_set, "every step's link at the handler", deadline=120)
         self.assertEqual(sorted(self.desktop.opened_urls()), sorted(expected))
         self.assertEqual(len(self.desktop.opened_urls()), len(steps) - 2)
         self.assertEqual(len(doc_ids), 1)
@@ -203,7 +205,7 @@ class FramesTest(unittest.TestCase):
     def test_refused_navigations_of_frames_reach_nothing(self):
         f = self.foreign.url
         many = [f"/many?{i}" for i in range(40)]
-        server, _, doc_ids = self.serve(
+        server, _, doc_ids, _ = self.serve(
             FRAMES_PAGE.format(foreign=f), [("sentinel", f"{f}/sentinel")],
             pages={path: page.format(foreign=f) for path, page in FRAME_PAGES.items()},
             redirects={"/frame-redirect": f"{f}/frame-302"})
