@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "url/url.h"
@@ -17,15 +18,33 @@ namespace kelvorin::shell {
 
 struct WindowSettings;
 
-// Asked before the web view navigates anywhere (main frame or subframe; links, scripts,
-// redirects and the window's own navigate calls alike: the engine does not say which frame
-// a navigation is for). True lets it go ahead. UI thread.
-using NavigationHandler = std::function<bool(const url::Url& url)>;
+// Whether the window's web view may load `url`, in its main frame or in any frame: links,
+// scripts, redirects, responses and the window's own navigate calls alike. A judgement
+// only: it may be asked several times about one navigation (at its start, at its response,
+// when it fails) and must hand nothing on. UI thread.
+using NavigationFilter = std::function<bool(const url::Url& url)>;
+
+// A navigation that the filter refused, handed on once.
+struct RefusedNavigation {
+  url::Url url;
+  // The user clicked a link or submitted a form for it (in the page or in one of its
+  // frames). Otherwise a page's script, a refresh or a server redirect started it.
+  bool clicked = false;
+};
+
+// Told about the refused navigations that the window itself would have made: every
+// clicked one, wherever the click was, and every other refused navigation of the main
+// frame to an http, https, mailto or tel address, once the engine shows it is the main
+// frame's (its response came or its load failed). Never about a frame's navigation that no
+// click started, nor twice about one navigation. The page stays. UI thread.
+using RefusedNavigationHandler = std::function<void(const RefusedNavigation& navigation)>;
 
 // What a page asked for with its new-window request; members are nothing when unknown.
 struct NewWindowFeatures {
   std::optional<LogicalSize> size;
   std::optional<LogicalPosition> position;
+  // The user clicked for the request; a script (a timer, say) asked on its own otherwise.
+  bool clicked = false;
 };
 
 // The answer to a new-window request.
@@ -84,6 +103,24 @@ using PermissionHandler = std::function<bool(const PermissionRequest& request)>;
 // for user-media requests only.
 bool answer_permission(const PermissionHandler& handler, const PermissionRequest& request);
 
+// The steps of a navigation, as every runtime takes them with a window's settings. The
+// engine asks first at its navigation decision; what it let start without a verdict is
+// judged again at its response, or, for the main frame, when its load fails before one.
+enum class NavigationStart {
+  Load,               // the filter admits it: it goes ahead, and nothing more is asked
+  Refuse,             // it never starts (a refused click was handed on here already)
+  LoadUntilAnswered,  // refused, but only its response or failure shows whose it is
+};
+NavigationStart decide_navigation_start(const WindowSettings& settings, std::string_view uri,
+                                        bool clicked);
+// At the response of a navigation (`main_frame`: of the main frame's own document): true
+// lets it load. A refused one is stopped; the main frame's is handed on.
+bool decide_navigation_response(const WindowSettings& settings, std::string_view uri,
+                                bool main_frame);
+// The main frame's load of `uri` failed before any response, and not because the shell or
+// a newer load ended it: true when it was refused and so handed on (the page stays).
+bool decide_navigation_failure(const WindowSettings& settings, std::string_view uri);
+
 enum class TitleBarStyle { Visible, Transparent, Overlay };
 
 struct WindowSettings {
@@ -106,17 +143,11 @@ struct WindowSettings {
   // Off: files dropped on the web view are left to the page, and the shell reports no
   // drop. On (the shell taking drops itself) is not supported here: build_window refuses.
   bool file_drop_enabled = false;
-  NavigationHandler on_navigation;  // empty: every navigation goes ahead
-  // Asked instead of on_navigation about a server redirect, since that may be a frame's
-  // and nothing says whose it is before the answer: it only decides, and must hand nothing
-  // on. A refused redirect of the window's own page is reported to on_navigation after
-  // all, once the page's load has stopped (its answer is not needed then), so that it can
-  // act as for any refused navigation of the window. Empty: on_navigation decides
-  // redirects like every other navigation.
-  NavigationHandler on_redirect;
-  NewWindowHandler on_new_window;           // empty: every request is denied
-  PermissionHandler on_permission;          // empty: every request is refused
-  WebProcessEndHandler on_web_process_end;  // empty: the view stays as it is
+  NavigationFilter navigation_filter;              // empty: every navigation goes ahead
+  RefusedNavigationHandler on_refused_navigation;  // empty: refused navigations are dropped
+  NewWindowHandler on_new_window;                  // empty: every request is denied
+  PermissionHandler on_permission;                 // empty: every request is refused
+  WebProcessEndHandler on_web_process_end;         // empty: the view stays as it is
 
   // macOS only: accepted and kept, no effect on this platform.
   TitleBarStyle title_bar_style = TitleBarStyle::Visible;

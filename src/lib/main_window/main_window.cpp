@@ -37,13 +37,11 @@ shell::WindowSettings main_window_settings(const shell::AppHandle& app) {
   settings.initialization_scripts = {
       initialization_script(NATIVE_OS, NATIVE_DISTRIBUTION, NATIVE_VERSION)};
   settings.file_drop_enabled = false;
-  settings.on_navigation = [app, expected_host](const url::Url& url) {
-    return filter_main_navigation(app, url, expected_host);
-  };
-  // A redirect may be a frame's: frames never hand anything to the system opener. The
-  // window shell reports a refused redirect of the window's own page to on_navigation.
-  settings.on_redirect = [expected_host](const url::Url& url) {
+  settings.navigation_filter = [expected_host](const url::Url& url) {
     return is_navigation_allowed_in_webview(url, expected_host);
+  };
+  settings.on_refused_navigation = [app, expected_host](const shell::RefusedNavigation& refused) {
+    handle_blocked_navigation(app, refused.url, expected_host, refused.clicked);
   };
   settings.on_new_window = [app, expected_host](const url::Url& url,
                                                 const shell::NewWindowFeatures& features) {

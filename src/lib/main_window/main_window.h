@@ -34,8 +34,9 @@ inline constexpr std::string_view NATIVE_OS = "linux";
 std::string initialization_script(std::string_view os, std::string_view distribution,
                                   std::string_view version);
 
-// The settings of window "main", with its navigation and new-window handlers bound to
-// `app` and to the expected host worked out from client_app_url(), and its
+// The settings of window "main", with its navigation filter (the policy), its
+// refused-navigation and new-window handlers bound to `app` and to the expected host worked
+// out from client_app_url(), and its
 // web-process-end handler (handle_main_web_process_end) bound to `app`. Throws FatalError when
 // SURFACE_PAGE_HEX does not parse.
 shell::WindowSettings main_window_settings(const shell::AppHandle& app);

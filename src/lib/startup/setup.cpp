@@ -3,6 +3,7 @@
 #include "lib/connectivity/client_app_url.h"
 #include "lib/connectivity/probe_worker.h"
 #include "lib/main_window/main_window.h"
+#include "lib/main_window/unclicked_hand_overs.h"
 #include "lib/main_window/web_process_recovery.h"
 #include "lib/shared_states.h"
 #include "lib/sign_in/incoming_links.h"
@@ -35,6 +36,7 @@ std::expected<void, shell::Error> setup_shell(const shell::AppHandle& app,
   app.manage<ClientAppUrl>(base);
   app.manage<LastDeepLink>();
   app.manage<WebProcessEnds>();
+  app.manage<UnclickedHandOvers>();
   // Before the window exists, so that its first page load finds the worker.
   app.manage<ProbeWorker>();
 

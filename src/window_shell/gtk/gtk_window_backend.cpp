@@ -124,6 +124,7 @@ void GtkWindowBackend::build(WebKitWebView* related) {
   g_signal_connect(m_view.get(), "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(m_view.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(m_view.get(), "load-failed", G_CALLBACK(on_load_failed), this);
+  g_signal_connect(m_view.get(), "authenticate", G_CALLBACK(on_authenticate), this);
   g_signal_connect(m_view.get(), "create", G_CALLBACK(on_create), this);
   g_signal_connect(m_view.get(), "permission-request", G_CALLBACK(on_permission_request), this);
   g_signal_connect(m_view.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated),
@@ -249,32 +250,64 @@ void GtkWindowBackend::on_load_changed(WebKitWebView* view, WebKitLoadEvent even
   });
 }
 
-bool GtkWindowBackend::allows(const NavigationHandler& handler, const char* uri) {
-  if (!handler) return true;
-  auto url = url::Url::parse(uri != nullptr ? uri : "");
-  // What cannot be read as a URL cannot be judged, so it does not go ahead.
-  return url && handler(*url);
+namespace {
+
+// A click or a form the user submitted, in the page or in any frame. A script's
+// `a.click()` comes without the gesture; a redirect is the server's choice, not the user's.
+bool is_click(WebKitNavigationAction* action) {
+  const WebKitNavigationType type = webkit_navigation_action_get_navigation_type(action);
+  return webkit_navigation_action_is_user_gesture(action) &&
+         !webkit_navigation_action_is_redirect(action) &&
+         (type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+          type == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED);
 }
 
-NewWindowAnswer GtkWindowBackend::ask_new_window(const char* uri) const {
+std::string origin_of(const char* uri) {
+  WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(uri != nullptr ? uri : "");
+  gchar* text = webkit_security_origin_to_string(origin);
+  std::string result = text != nullptr ? text : "";
+  g_free(text);
+  webkit_security_origin_unref(origin);
+  return result;
+}
+
+}  // namespace
+
+NewWindowAnswer GtkWindowBackend::ask_new_window(WebKitNavigationAction* action) const {
   const auto& handler = m_request.settings.on_new_window;
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   // window.open() without an address comes with an empty one: no URL, so it is denied
   // without asking, and the page stays (the handler would load the blank page over it).
   auto url = url::Url::parse(uri != nullptr ? uri : "");
   if (!handler || !url) return NewWindowAnswer::deny();
-  return handler(*url, NewWindowFeatures{});
+  NewWindowFeatures features;
+  features.clicked = webkit_navigation_action_is_user_gesture(action) != 0;
+  return handler(*url, features);
 }
 
 gboolean GtkWindowBackend::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                             WebKitPolicyDecisionType type, gpointer self) {
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   return guard_ui<gboolean>(FALSE, [&]() -> gboolean {
     auto* backend = static_cast<GtkWindowBackend*>(self);
+    const WindowSettings& settings = backend->m_request.settings;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+      // Only here does the engine say whether a navigation is the main frame's own.
+      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      const char* uri =
+          webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+      if (decide_navigation_response(
+              settings, uri != nullptr ? uri : "",
+              webkit_response_policy_decision_is_main_frame_main_resource(response) != 0)) {
+        return FALSE;  // the engine's own answer: show it, or download what it cannot show
+      }
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-      NewWindowAnswer answer = backend->ask_new_window(uri);
+      NewWindowAnswer answer = backend->ask_new_window(action);
       if (answer.kind == NewWindowAnswer::Kind::Deny) {
         webkit_policy_decision_ignore(decision);
       } else {
@@ -283,49 +316,60 @@ gboolean GtkWindowBackend::on_decide_policy(WebKitWebView*, WebKitPolicyDecision
       }
       return TRUE;
     }
-    const WindowSettings& settings = backend->m_request.settings;
-    // The decision does not say which frame it is for. A refused server redirect of the
-    // window's own page makes the page's load fail (on_load_failed), a frame's does not:
-    // so a redirect is judged by the handler that hands nothing on, and the window's one
-    // reaches on_navigation once its load has failed.
-    if (webkit_navigation_action_is_redirect(action) && settings.on_redirect) {
-      if (allows(settings.on_redirect, uri)) {
-        webkit_policy_decision_use(decision);
-        return TRUE;
-      }
-      auto& refused = backend->m_refused_redirects;
-      if (refused.size() == MAX_REFUSED_REDIRECTS) refused.pop_front();
-      refused.emplace_back(uri != nullptr ? uri : "");
+    // The decision does not say which frame a navigation is for. A refused one that no
+    // click started goes ahead until its response (the main frame's own is stopped and
+    // handed on there) or its failure (load-failed comes for the main frame only).
+    if (decide_navigation_start(settings, uri != nullptr ? uri : "", is_click(action)) ==
+        NavigationStart::Refuse) {
       webkit_policy_decision_ignore(decision);
-      return TRUE;
-    }
-    if (allows(settings.on_navigation, uri)) {
-      webkit_policy_decision_use(decision);
     } else {
-      webkit_policy_decision_ignore(decision);
+      webkit_policy_decision_use(decision);
     }
+    return TRUE;
+  });
+}
+
+gboolean GtkWindowBackend::on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request,
+                                           gpointer self) {
+  if (webkit_authentication_request_is_for_proxy(request)) return FALSE;
+  return guard_ui<gboolean>(FALSE, [&]() -> gboolean {
+    auto* backend = static_cast<GtkWindowBackend*>(self);
+    const auto& filter = backend->m_request.settings.navigation_filter;
+    WebKitSecurityOrigin* asking = webkit_authentication_request_get_security_origin(request);
+    gchar* text = webkit_security_origin_to_string(asking);
+    const std::string origin = text != nullptr ? text : "";
+    g_free(text);
+    webkit_security_origin_unref(asking);
+    // The policy judges scheme and host, which the origin carries.
+    const auto url = url::Url::parse(origin + "/");
+    if (!filter || (url && filter(*url))) return FALSE;  // the engine asks the user
+    // A refused host's sign-in is nobody's business in this window; whose request it was
+    // shows when the main frame's load fails on it.
+    auto& cancelled = backend->m_cancelled_sign_ins;
+    if (cancelled.size() == MAX_CANCELLED_SIGN_INS) cancelled.pop_front();
+    cancelled.push_back(origin);
+    webkit_authentication_request_cancel(request);
     return TRUE;
   });
 }
 
 gboolean GtkWindowBackend::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri,
                                           GError* error, gpointer self) {
-  if (!g_error_matches(error, WEBKIT_POLICY_ERROR,
-                       WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
-      failing_uri == nullptr) {
-    return FALSE;
-  }
-  guard_ui([&] {
+  // Ended by the shell (a response it stopped) or by a newer load: nothing to hand on.
+  const bool ended = g_error_matches(error, WEBKIT_POLICY_ERROR,
+                                     WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+                     g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+  return guard_ui<gboolean>(FALSE, [&]() -> gboolean {
     auto* backend = static_cast<GtkWindowBackend*>(self);
-    auto& refused = backend->m_refused_redirects;
-    const auto found = std::ranges::find(refused, std::string_view(failing_uri));
-    if (found == refused.end()) return;
-    refused.erase(found);
-    // The view reports the failures of the main frame's loads only: this was the window's
-    // own redirect. The answer is known; what matters is what the handler does on it.
-    (void)allows(backend->m_request.settings.on_navigation, failing_uri);
+    const char* uri = failing_uri != nullptr ? failing_uri : "";
+    auto& cancelled = backend->m_cancelled_sign_ins;
+    const auto sign_in = std::ranges::find(cancelled, origin_of(uri));
+    const bool was_sign_in = sign_in != cancelled.end();
+    if (was_sign_in) cancelled.erase(sign_in);
+    if (ended && !was_sign_in) return FALSE;
+    // TRUE keeps the page: the engine would show its error page over it.
+    return decide_navigation_failure(backend->m_request.settings, uri) ? TRUE : FALSE;
   });
-  return FALSE;
 }
 
 GtkWidget* GtkWindowBackend::on_create(WebKitWebView*, WebKitNavigationAction* action,
@@ -338,7 +382,7 @@ GtkWidget* GtkWindowBackend::on_create(WebKitWebView*, WebKitNavigationAction* a
       answer = std::move(backend->m_decided_new_window->second);
     }
     backend->m_decided_new_window.reset();
-    if (!answer) answer = backend->ask_new_window(uri);
+    if (!answer) answer = backend->ask_new_window(action);
     if (answer->kind == NewWindowAnswer::Kind::Deny) return nullptr;
     return backend->open_new_window(*answer, uri);
   });

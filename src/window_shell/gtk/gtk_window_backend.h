@@ -80,10 +80,10 @@ class GtkWindowBackend final : public detail::WindowBackend,
 
   static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* failing_uri,
                                  GError* error, gpointer self);
+  static gboolean on_authenticate(WebKitWebView* view, WebKitAuthenticationRequest* request,
+                                  gpointer self);
 
-  // The handler's answer for `uri`; true without a handler, false for what is no URL.
-  static bool allows(const NavigationHandler& handler, const char* uri);
-  NewWindowAnswer ask_new_window(const char* uri) const;
+  NewWindowAnswer ask_new_window(WebKitNavigationAction* action) const;
   GtkWidget* open_new_window(const NewWindowAnswer& answer, const char* uri);
 
   detail::RuntimeHost& m_host;
@@ -107,11 +107,11 @@ class GtkWindowBackend final : public detail::WindowBackend,
   // A new-window request that decide-policy already answered, for the create signal that
   // follows it.
   std::optional<std::pair<std::string, NewWindowAnswer>> m_decided_new_window;
-  // Server redirects that on_redirect refused, newest last, until the main frame's load
-  // fails on one of them. Bounded: the redirects of frames never fail a load, so their
-  // entries only age out.
-  static constexpr std::size_t MAX_REFUSED_REDIRECTS = 32;
-  std::deque<std::string> m_refused_redirects;
+  // Origins of refused hosts whose sign-in request was cancelled, newest last, until the
+  // main frame's load fails on one of them. Bounded: a frame's or a resource's cancelled
+  // request fails no load of the view, so its entry only ages out.
+  static constexpr std::size_t MAX_CANCELLED_SIGN_INS = 32;
+  std::deque<std::string> m_cancelled_sign_ins;
 };
 
 }  // namespace kelvorin::shell::gtk

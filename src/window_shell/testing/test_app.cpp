@@ -134,15 +134,22 @@ void TestApp::page_load(std::string_view label, std::string_view url, PageLoadKi
   m_core->page_load(std::string(label), PageLoadEvent{parse_or_throw(url), kind});
 }
 
-bool TestApp::navigation_requested(std::string_view label, std::string_view url) {
-  const auto& handler = open_window(*m_runtime, label).settings().on_navigation;
-  return !handler || handler(parse_or_throw(url));
-}
-
-bool TestApp::redirect_requested(std::string_view label, std::string_view url) {
+bool TestApp::navigation_requested(std::string_view label, std::string_view url,
+                                   const PageNavigation& how) {
+  parse_or_throw(url);
   const WindowSettings& settings = open_window(*m_runtime, label).settings();
-  const auto& handler = settings.on_redirect ? settings.on_redirect : settings.on_navigation;
-  return !handler || handler(parse_or_throw(url));
+  switch (decide_navigation_start(settings, url, how.clicked)) {
+    case NavigationStart::Load:
+      return true;
+    case NavigationStart::Refuse:
+      return false;
+    case NavigationStart::LoadUntilAnswered:
+      break;
+  }
+  if (how.answered) return decide_navigation_response(settings, url, how.main_frame);
+  // The engine reports failed loads of the main frame only.
+  if (how.main_frame) (void)decide_navigation_failure(settings, url);
+  return false;
 }
 
 NewWindowAnswer TestApp::new_window_requested(std::string_view label, std::string_view url,

@@ -40,6 +40,13 @@ class TestRuntime;
 // "dev.kelvorin.test", no pages unless `pages` is given.
 AppDefinition test_definition(std::shared_ptr<const PageProvider> pages = nullptr);
 
+// How a navigation of a page comes about and how it ends.
+struct PageNavigation {
+  bool main_frame = true;  // the window's own document, not a frame's
+  bool clicked = false;    // the user clicked (a link, a form); else a script or a redirect
+  bool answered = true;    // a response comes; else the load fails first (no server, ...)
+};
+
 class TestApp {
  public:
   using Operation = std::vector<std::string>;
@@ -87,11 +94,11 @@ class TestApp {
 
   // The web view `label` reports a page load (the URL must parse).
   void page_load(std::string_view label, std::string_view url, PageLoadKind kind);
-  // The web view `label` is about to navigate: asks its navigation handler.
-  bool navigation_requested(std::string_view label, std::string_view url);
-  // A load of `label` is redirected by its server: asks its redirect handler, or its
-  // navigation handler when it has none.
-  bool redirect_requested(std::string_view label, std::string_view url);
+  // A page of `label` navigates to `url`: the window's filter and refused-navigation
+  // handler are asked as the GTK runtime asks them, at the start, then at the response or
+  // at the failure. True when the frame loads `url`.
+  bool navigation_requested(std::string_view label, std::string_view url,
+                            const PageNavigation& how = {});
   // A page of `label` requests a new window: asks its new-window handler.
   NewWindowAnswer new_window_requested(std::string_view label, std::string_view url,
                                        const NewWindowFeatures& features = {});

@@ -35,24 +35,54 @@ def wait_for(condition, what, deadline=DEADLINE, interval=0.05):
 
 
 class RecordingServer:
-    """An HTTP server on 127.0.0.1 that answers every GET from `pages` (path -> HTML),
-    with a 302 to `redirects` (path -> location), or with a small default page, and
-    records each request's path."""
+    """An HTTP server on 127.0.0.1 (or `host`) that answers every GET and POST from `pages`
+    (path -> HTML), with a 302 to `redirects` (path -> location; one that ends in "?" gets
+    the request's query), with a 401 asking for a
+    password for `sign_ins` (paths), or with a small default page, and records each
+    request's path. `gates` (path -> function of the query text) are called before the
+    answer and may wait; what they return (text) is the answer's body."""
 
-    def __init__(self, pages=None, port=0, listener=None, redirects=None):
+    def __init__(self, pages=None, port=0, listener=None, redirects=None, host="127.0.0.1",
+                 sign_ins=(), gates=None):
         """`listener`: a bound, listening socket to serve on (e.g. one that was silent
         until now) instead of a new one on `port`."""
         self.pages = dict(pages or {})
         self.redirects = dict(redirects or {})
+        self.sign_ins = set(sign_ins)
+        self.gates = dict(gates or {})
         self.requests = []
         self._lock = threading.Lock()
         outer = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length") or 0)
+                self.rfile.read(length)
+                self.do_GET()
+
             def do_GET(self):
                 with outer._lock:
                     outer.requests.append(self.path)
-                location = outer.redirects.get(self.path.split("?")[0])
+                path, _, query = self.path.partition("?")
+                if path in outer.gates:
+                    try:
+                        body = outer.gates[path](query)
+                    except Exception:  # a gate that gave up: the page sees a failure
+                        body = None
+                    try:
+                        self.answer(body) if body is not None else self.send_error(500)
+                    except (BrokenPipeError, ConnectionResetError):
+                        pass  # the page stopped waiting (a navigation stops its requests)
+                    return
+                if path in outer.sign_ins:
+                    self.send_response(401)
+                    self.send_header("WWW-Authenticate", 'Basic realm="elsewhere"')
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return
+                location = outer.redirects.get(path)
+                if location is not None and location.endswith("?"):
+                    location += query  # a location ending in "?" takes the request's query
                 if location is not None:
                     self.send_response(302)
                     self.send_header("Location", location)
@@ -62,6 +92,9 @@ class RecordingServer:
                 body = outer.pages.get(self.path.split("?")[0])
                 if body is None:
                     body = "<!doctype html><title>app</title><p>web application</p>"
+                self.answer(body)
+
+            def answer(self, body):
                 data = body.encode()
                 self.send_response(200)
                 self.send_header("Content-Type", "text/html; charset=utf-8")
@@ -73,7 +106,7 @@ class RecordingServer:
                 pass
 
         if listener is None:
-            self._server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+            self._server = http.server.ThreadingHTTPServer((host, port), Handler)
         else:
             self._server = http.server.ThreadingHTTPServer(
                 listener.getsockname(), Handler, bind_and_activate=False)
@@ -81,9 +114,14 @@ class RecordingServer:
             listener.listen(16)
             self._server.socket = listener
         self.port = self._server.server_address[1]
-        self.url = f"http://127.0.0.1:{self.port}"
+        self.url = f"http://{self._server.server_address[0]}:{self.port}"
         self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
         self._thread.start()
+
+    def requested(self, path):
+        """How many requests had exactly this path (query included)."""
+        with self._lock:
+            return self.requests.count(path)
 
     def seen(self, prefix):
         with self._lock:
@@ -127,10 +165,57 @@ def web_processes(pid):
     return found
 
 
-def free_port():
+def free_port(host="127.0.0.1"):
     with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
+        s.bind((host, 0))
         return s.getsockname()[1]
+
+
+def click_the_page(server, over="/over", app_id=APP_ID):
+    """One primary-button click in the middle of the program's window, as the user makes
+    it (X11: XTest; Wayland: a virtual pointer). The page must fetch `over` when it sees
+    the pointer move: the press comes only once it does."""
+    if os.environ.get("WAYLAND_DISPLAY"):
+        import wayland
+        rect = wait_for(lambda: wayland.window(app_id), "the program's window")["rect"]
+        x, y = rect["x"] + rect["width"] // 2, rect["y"] + rect["height"] // 2
+        pointer = wayland.VirtualPointer()
+        try:
+            wiggle = iter(range(1 << 30))
+            wait_for(lambda: pointer.move_to(x + next(wiggle) % 2, y) or server.seen(over),
+                     "the page to see the pointer")
+            pointer.press()
+            pointer.release()
+        finally:
+            pointer.close()
+        return
+    # Debian's python3 carries python3-xlib; the one running the tests need not.
+    screen = subprocess.run(["xdpyinfo"], capture_output=True, text=True).stdout
+    width, height = map(int, screen.split("dimensions:", 1)[1].split()[0].split("x"))
+    # GTK centres the window on the screen.
+    x, y = width // 2, height // 2
+    wiggle = iter(range(1 << 30))
+    wait_for(lambda: _x_pointer("move", x + next(wiggle) % 2, y) or server.seen(over),
+             "the page to see the pointer")
+    _x_pointer("click", x, y)
+
+
+_X_POINTER = """
+import sys
+from Xlib import X, display
+from Xlib.ext import xtest
+shown = display.Display()
+action, x, y = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+xtest.fake_input(shown, X.MotionNotify, x=x, y=y)
+if action == "click":
+    xtest.fake_input(shown, X.ButtonPress, 1)
+    xtest.fake_input(shown, X.ButtonRelease, 1)
+shown.sync()
+"""
+
+
+def _x_pointer(action, x, y):
+    subprocess.run(["/usr/bin/python3", "-c", _X_POINTER, action, str(x), str(y)], check=True)
 
 
 def silent_listener():

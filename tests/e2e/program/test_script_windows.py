@@ -1,5 +1,6 @@
 """Windows that page scripts open without a click: never a window of their own."""
 
+import time
 import unittest
 
 from harness import Desktop, RecordingServer, wait_for
@@ -11,6 +12,7 @@ PAGE = """<!doctype html><script>
     window.open();
     await fetch('/after-blank');
     window.open('http://elsewhere.test/from-a-timer?x=1');
+    await fetch('/gap');
     window.open('mailto:someone@elsewhere.test');
     await new Promise(r => setTimeout(r, 300));
     window.open('/next');
@@ -24,7 +26,13 @@ class ScriptWindowsTest(unittest.TestCase):
         self.addCleanup(self.desktop.close)
 
     def test_script_opened_windows_go_to_the_handler_or_load_in_the_window(self):
-        server = RecordingServer({"/": PAGE})
+        # Links that no click asked for go to the handler one a second.
+        def gap(_):
+            wait_for(lambda: self.desktop.opened_urls(), "the first link at the handler")
+            time.sleep(1.1)
+            return "ok"
+
+        server = RecordingServer({"/": PAGE}, gates={"/gap": gap})
         self.addCleanup(server.close)
         base = server.url + "/"
         self.desktop.start(base)

@@ -89,11 +89,22 @@ class StartupTest(unittest.TestCase):
         page = """<!doctype html><a id="web" href="http://elsewhere.test/page">x</a>
           <a id="mail" href="mailto:someone@elsewhere.test">m</a>
           <script>
-            setTimeout(function () { document.getElementById('web').click(); }, 300);
-            setTimeout(function () { document.getElementById('mail').click(); }, 900);
-            setTimeout(function () { fetch('/still-here'); }, 1800);
+            setTimeout(async function () {
+              document.getElementById('web').click();
+              // The link's navigation goes ahead and stops requests in flight: ask again.
+              while (!(await fetch('/after-web').then(() => true, () => false))) {}
+              document.getElementById('mail').click();
+              setTimeout(function () { fetch('/still-here'); }, 900);
+            }, 300);
           </script>"""
-        server = RecordingServer({"/": page})
+
+        # A script's clicks are no user's: the program hands over one a second.
+        def after_web(_):
+            wait_for(lambda: self.desktop.opened_urls(), "the web link at the handler")
+            time.sleep(1.1)
+            return "ok"
+
+        server = RecordingServer({"/": page}, gates={"/after-web": after_web})
         self.addCleanup(server.close)
         self.desktop.start(server.url + "/")
         wait_for(lambda: len(self.desktop.opened_urls()) >= 2, "both links at the handler")

@@ -583,7 +583,7 @@ TEST_F(BridgeGtkTest, TheLinkClickScriptHandsNewWindowLinksToTheDefaultHandler) 
   </script>)")}});
   open("links.html", [](WindowSettings& settings) {
     // The page stays: links that would take the window away are refused.
-    settings.on_navigation = [](const url::Url& url) { return is_builtin_url(url); };
+    settings.navigation_filter = [](const url::Url& url) { return is_builtin_url(url); };
   });
   ASSERT_EQ(wait_title("ready"), "");
 

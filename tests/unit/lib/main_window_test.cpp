@@ -37,7 +37,8 @@ TEST(MainWindow, SettingsOfWindowMain) {
   EXPECT_EQ(settings->initialization_scripts,
             std::vector<std::string>{initialization_script("linux", "direct", "1.1.3")});
   EXPECT_FALSE(settings->file_drop_enabled);
-  EXPECT_TRUE(settings->on_navigation);
+  EXPECT_TRUE(settings->navigation_filter);
+  EXPECT_TRUE(settings->on_refused_navigation);
   EXPECT_TRUE(settings->on_new_window);
   EXPECT_EQ(settings->title_bar_style, shell::TitleBarStyle::Overlay);
   EXPECT_TRUE(settings->hidden_title);
@@ -54,19 +55,34 @@ TEST(MainWindow, HandlersJudgeAgainstTheBaseUrlsHost) {
   EXPECT_FALSE(f.app.navigation_requested("main", "https://app.kelvorin.example/"));
 }
 
-TEST(MainWindow, RedirectsAreJudgedAlikeButHandNothingToTheOpener) {
-  ShellFixture f;
-  f.start();
-  for (const char* url :
-       {"http://localhost:3000/app", "kelvorin-shell://localhost/offline.html", "about:blank"}) {
-    EXPECT_TRUE(f.app.redirect_requested("main", url)) << url;
+TEST(MainWindow, RefusedLinksReachTheOpenerFromTheWindowItselfOrFromAClickOnly) {
+  using How = shell::testing::PageNavigation;
+  struct Case {
+    std::string_view url;
+    How how;
+    bool opened;
+  } cases[] = {
+      {"https://elsewhere.example/page?code=1", {}, true},
+      {"https://elsewhere.example/page?code=1", {.main_frame = false}, false},
+      {"https://elsewhere.example/page?code=1", {.main_frame = false, .clicked = true}, true},
+      {"http://unreachable.example/", {.answered = false}, true},
+      {"http://unreachable.example/", {.main_frame = false, .answered = false}, false},
+      {"mailto:someone@example.com", {.answered = false}, true},
+      {"mailto:someone@example.com", {.main_frame = false, .answered = false}, false},
+      {"tel:+15555550100", {.main_frame = false, .clicked = true}, true},
+      {"file:///etc/passwd", {}, false},
+      {"kelvorin://auth/callback?code=1", {.clicked = true}, false},
+  };
+  for (const auto& c : cases) {
+    ShellFixture f;
+    f.start();
+    EXPECT_FALSE(f.app.navigation_requested("main", c.url, c.how)) << c.url;
+    EXPECT_EQ(f.opened_urls(),
+              c.opened ? std::vector<std::string>{std::string(c.url)} : std::vector<std::string>{})
+        << c.url;
+    EXPECT_TRUE(f.operations().empty()) << c.url;
+    EXPECT_TRUE(f.log().empty()) << c.url;
   }
-  for (const char* url : {"https://elsewhere.example/page?code=1", "mailto:someone@example.com",
-                          "tel:+15555550100", "file:///etc/passwd"}) {
-    EXPECT_FALSE(f.app.redirect_requested("main", url)) << url;
-  }
-  EXPECT_TRUE(f.opened_urls().empty());
-  EXPECT_TRUE(f.log().empty());
 }
 
 TEST(MainWindow, CameraAndMicrophoneOnlyForTheWebApplicationsHosts) {

@@ -158,9 +158,9 @@ TEST(NavigationHandler, RefusedLinksAreCancelledAndTheWindowKeepsItsPage) {
   ShellFixture f;
   f.start();
   EXPECT_TRUE(f.app.navigation_requested("main", "kelvorin-shell://localhost/offline.html"));
-  EXPECT_FALSE(f.app.navigation_requested("main", "https://evil.test/"));
-  EXPECT_FALSE(f.app.navigation_requested("main", "mailto:a@b.test"));
-  EXPECT_FALSE(f.app.navigation_requested("main", "kelvorin://auth/callback"));
+  EXPECT_FALSE(f.app.navigation_requested("main", "https://evil.test/", {.clicked = true}));
+  EXPECT_FALSE(f.app.navigation_requested("main", "mailto:a@b.test", {.clicked = true}));
+  EXPECT_FALSE(f.app.navigation_requested("main", "kelvorin://auth/callback", {.clicked = true}));
   EXPECT_TRUE(f.operations().empty());
   EXPECT_TRUE(f.log().empty());
   // Web, mail and telephone links go to the desktop's handler; other schemes go nowhere.

@@ -8,6 +8,7 @@
 #include "lib/connectivity/client_app_url.h"
 #include "lib/connectivity/retry_command.h"
 #include "lib/connectivity/splash_triggers.h"
+#include "lib/main_window/unclicked_hand_overs.h"
 #include "lib/main_window/web_process_recovery.h"
 #include "lib/sign_in/incoming_links.h"
 #include "window_shell/fatal_error.h"
@@ -105,6 +106,7 @@ ShellFixture::ShellFixture(FixtureOptions options) : app(assembled(options, open
   if (options.fake_clock) {
     app.handle().manage<LastDeepLink>(clock.function());
     app.handle().manage<WebProcessEnds>(clock.function());
+    app.handle().manage<UnclickedHandOvers>(clock.function());
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -267,16 +268,17 @@ TEST_F(GtkRuntimeTest, NavigationHandlerCanRefuseAndThePageStays) {
   start();
   WindowSettings settings = settings_for("nav.html");
   std::vector<std::string> asked;
-  settings.on_navigation = [&](const url::Url& url) {
+  settings.navigation_filter = [&](const url::Url& url) {
     asked.emplace_back(url.href());
     return url.path() != "/forbidden.html";
   };
   Window window = open(settings);
   ASSERT_FALSE(wait_finished("kelvorin-shell://localhost/nav.html").empty());
   ASSERT_TRUE(window.eval("document.getElementById('go').click()").has_value());
-  ASSERT_TRUE(pump_until([&] { return asked.size() >= 2; }));
-  EXPECT_EQ(asked, (std::vector<std::string>{"kelvorin-shell://localhost/nav.html",
-                                             "kelvorin-shell://localhost/forbidden.html"}));
+  const std::string forbidden = "kelvorin-shell://localhost/forbidden.html";
+  ASSERT_TRUE(pump_until([&] { return std::ranges::count(asked, forbidden) == 1; }));
+  // Asked at the start and again at the response: a judgement, so asking twice is free.
+  EXPECT_EQ(asked.front(), "kelvorin-shell://localhost/nav.html");
   // The refusal was final: the page is still there to report its own path.
   ASSERT_TRUE(window.eval("location.replace('/report?' + location.pathname)").has_value());
   EXPECT_EQ(wait_report(), "/nav.html");
@@ -360,7 +362,9 @@ TEST_F(GtkRuntimeTest, ScriptOpenedWindowsWithoutAClickReachTheHandlerButNoAddre
 TEST_F(GtkRuntimeTest, AFrameTheNavigationHandlerRefusesNeverRunsItsWindowOpen) {
   start();
   WindowSettings settings = settings_for("framed-popups.html");
-  settings.on_navigation = [](const url::Url& url) { return url.path() != "/refused-frame.html"; };
+  settings.navigation_filter = [](const url::Url& url) {
+    return url.path() != "/refused-frame.html";
+  };
   std::vector<std::string> asked;
   settings.on_new_window = [&](const url::Url& url, const NewWindowFeatures&) {
     asked.emplace_back(url.href());

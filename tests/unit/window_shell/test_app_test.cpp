@@ -487,25 +487,88 @@ TEST(TestAppWindows, PageLoadsReachTheHookWithTheWebView) {
                                     {"main finished", "kelvorin-shell://localhost/splash.html"}}));
 }
 
-TEST(TestAppWindows, NavigationAndNewWindowRequestsAskTheHandlers) {
+TEST(TestAppWindows, RefusedNavigationsAreHandedOnOnlyWhenTheyAreTheWindowsOwnOrClicked) {
   TestApp app;
   WindowSettings settings = main_settings();
-  std::vector<std::string> asked;
-  settings.on_navigation = [&](const url::Url& url) {
-    asked.emplace_back(url.href());
-    return url.scheme() != "mailto";
+  settings.navigation_filter = [](const url::Url& url) { return url.host() == "a.example"; };
+  std::vector<std::pair<std::string, bool>> handed;
+  settings.on_refused_navigation = [&](const RefusedNavigation& refused) {
+    handed.emplace_back(refused.url.href(), refused.clicked);
   };
-  settings.on_new_window = [&](const url::Url& url, const NewWindowFeatures&) {
-    asked.emplace_back("new " + std::string(url.href()));
+  std::vector<std::string> new_windows;
+  settings.on_new_window = [&](const url::Url& url, const NewWindowFeatures& features) {
+    new_windows.push_back((features.clicked ? "clicked " : "script ") + std::string(url.href()));
     return NewWindowAnswer::deny();
   };
   build_window(app.handle(), settings);
-  EXPECT_TRUE(app.navigation_requested("main", "https://a.example/"));
-  EXPECT_FALSE(app.navigation_requested("main", "mailto:x@example.com"));
+
+  using How = testing::PageNavigation;
+  const How script{};
+  const How click{.clicked = true};
+  const How frame{.main_frame = false};
+  const How frame_click{.main_frame = false, .clicked = true};
+  const How unanswered{.answered = false};
+  const How frame_unanswered{.main_frame = false, .answered = false};
+  struct Case {
+    std::string_view url;
+    How how;
+    bool loads;
+    std::optional<bool> handed_clicked;  // nothing: nothing handed on
+  } cases[] = {
+      {"https://a.example/", script, true, {}},
+      {"https://a.example/", frame_click, true, {}},
+      {"https://b.example/x?y", click, false, true},
+      {"https://b.example/x?y", frame_click, false, true},
+      {"https://b.example/x?y", script, false, false},
+      {"https://b.example/x?y", frame, false, {}},
+      {"http://b.example/", unanswered, false, false},
+      {"http://b.example/", frame_unanswered, false, {}},
+      {"mailto:x@b.example", unanswered, false, false},
+      {"mailto:x@b.example", frame_unanswered, false, {}},
+      {"tel:+15555550100", frame_click, false, true},
+      // Never let start unjudged: the engine could load them itself.
+      {"file:///etc/passwd", script, false, {}},
+      {"data:text/html,x", unanswered, false, {}},
+      {"kelvorin://auth/callback", script, false, {}},
+      {"ftp://b.example/", frame, false, {}},
+      // A click is handed on whatever its scheme; what becomes of it is the handler's.
+      {"data:text/html,x", click, false, true},
+  };
+  for (const auto& c : cases) {
+    handed.clear();
+    EXPECT_EQ(app.navigation_requested("main", c.url, c.how), c.loads) << c.url;
+    if (c.handed_clicked) {
+      EXPECT_EQ(
+          handed,
+          (std::vector<std::pair<std::string, bool>>{{std::string(c.url), *c.handed_clicked}}))
+          << c.url;
+    } else {
+      EXPECT_TRUE(handed.empty()) << c.url;
+    }
+  }
+
   EXPECT_EQ(app.new_window_requested("main", "https://b.example/").kind,
             NewWindowAnswer::Kind::Deny);
-  EXPECT_EQ(asked, (std::vector<std::string>{"https://a.example/", "mailto:x@example.com",
-                                             "new https://b.example/"}));
+  EXPECT_EQ(app.new_window_requested("main", "https://b.example/",
+                                     {.size = {}, .position = {}, .clicked = true})
+                .kind,
+            NewWindowAnswer::Kind::Deny);
+  EXPECT_EQ(new_windows,
+            (std::vector<std::string>{"script https://b.example/", "clicked https://b.example/"}));
+  EXPECT_EQ(app.operations().size(), 1u);  // the build only: nothing navigated
+}
+
+TEST(TestAppWindows, WithoutAFilterEveryNavigationLoadsAndNothingIsHandedOn) {
+  TestApp app;
+  WindowSettings settings = main_settings();
+  bool handed = false;
+  settings.on_refused_navigation = [&](const RefusedNavigation&) { handed = true; };
+  build_window(app.handle(), settings);
+  for (const char* url : {"https://b.example/", "mailto:x@b.example", "file:///etc/passwd"}) {
+    EXPECT_TRUE(app.navigation_requested("main", url, {.clicked = true})) << url;
+    EXPECT_TRUE(app.navigation_requested("main", url, {.answered = false})) << url;
+  }
+  EXPECT_FALSE(handed);
 }
 
 // --- commands ---
