@@ -23,14 +23,19 @@
 
 typedef void (*load_uri_fn)(void* view, const char* uri);
 typedef const char* (*get_uri_fn)(void* view);
-typedef unsigned long (*signal_connect_fn)(void* instance, const char* signal, void (*handler)(void),
-                                           void* data, void* destroy, int flags);
+typedef unsigned long (*signal_connect_fn)(void* instance, const char* signal,
+                                           void (*handler)(void), void* data, void* destroy,
+                                           int flags);
 
 // WebKitLoadEvent.
 enum { LOAD_STARTED = 0, LOAD_COMMITTED = 2, LOAD_FINISHED = 3 };
 
 static int trace_fd = -1;
 static void* watched[8];
+// Per watched view, the URI of its last committed load. A finished load is reported with
+// it: the program may already have asked for its next page from the load-finished
+// handler that runs before ours, and the view then gives that page's URI.
+static char committed_uri[8][2048];
 
 __attribute__((constructor)) static void open_trace(void) {
   const char* path = getenv("KELVORIN_PHASE_TRACE");
@@ -67,23 +72,28 @@ static void note(const char* what, const char* uri) {
 }
 
 static void on_load_changed(void* view, int event, void* data) {
-  (void)data;
+  char* committed = committed_uri[(size_t)data];
   static get_uri_fn get_uri;
-  if (get_uri == NULL) get_uri = (get_uri_fn)loaded_symbol(WEBKIT_LIBRARY, "webkit_web_view_get_uri");
+  if (get_uri == NULL)
+    get_uri = (get_uri_fn)loaded_symbol(WEBKIT_LIBRARY, "webkit_web_view_get_uri");
   const char* uri = get_uri != NULL ? get_uri(view) : NULL;
   if (event == LOAD_STARTED) note("started", uri);
-  if (event == LOAD_COMMITTED) note("committed", uri);
-  if (event == LOAD_FINISHED) note("finished", uri);
+  if (event == LOAD_COMMITTED) {
+    snprintf(committed, sizeof committed_uri[0], "%s", uri != NULL ? uri : "");
+    note("committed", committed);
+  }
+  if (event == LOAD_FINISHED) note("finished", committed);
 }
 
 static void watch(void* view) {
   for (size_t i = 0; i < sizeof watched / sizeof watched[0]; ++i) {
     if (watched[i] == view) return;
     if (watched[i] == NULL) {
-      signal_connect_fn connect = (signal_connect_fn)loaded_symbol("libgobject-2.0.so.0", "g_signal_connect_data");
+      signal_connect_fn connect =
+          (signal_connect_fn)loaded_symbol("libgobject-2.0.so.0", "g_signal_connect_data");
       if (connect == NULL) return;
       watched[i] = view;
-      connect(view, "load-changed", (void (*)(void))on_load_changed, NULL, NULL, 0);
+      connect(view, "load-changed", (void (*)(void))on_load_changed, (void*)i, NULL, 0);
       return;
     }
   }

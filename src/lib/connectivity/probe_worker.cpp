@@ -18,6 +18,25 @@ bool probe_reachable(const shell::AppHandle& app, std::string_view url) {
   return is_app_reachable(url, services);
 }
 
+void probe_ahead(const shell::AppHandle& app, std::string url) {
+  const auto probe = app.try_state<ProbeWorker>();
+  if (!probe) return;
+  probe->worker.post([app, url = std::move(url)] {
+    const bool reachable = probe_reachable(app, url);
+    const auto probe = app.try_state<ProbeWorker>();
+    std::lock_guard lock(probe->ahead_mutex);
+    probe->ahead = ProbeWorker::Answer{url, reachable};
+  });
+}
+
+std::optional<bool> take_answer_ahead(const shell::AppHandle& app, std::string_view url) {
+  const auto probe = app.try_state<ProbeWorker>();
+  if (!probe) return std::nullopt;
+  std::lock_guard lock(probe->ahead_mutex);
+  if (!probe->ahead || probe->ahead->url != url) return std::nullopt;
+  return std::exchange(probe->ahead, std::nullopt)->reachable;
+}
+
 void run_on_probe_worker(const shell::AppHandle& app, std::function<void()> task) {
   if (const auto probe = app.try_state<ProbeWorker>()) {
     probe->worker.post(std::move(task));

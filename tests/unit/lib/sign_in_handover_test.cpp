@@ -176,6 +176,30 @@ TEST(FocusAndNavigateRace, AgainstTheSplashRoad) {
   }
 }
 
+// The splash hook moves the window on the UI thread itself when the probe ahead has
+// answered; a hand-over on the second-launch receiver's thread at the same moment still
+// ends on the sign-in target.
+TEST(FocusAndNavigateRace, AgainstTheSplashHookWithAnAnswerAhead) {
+  for (int iteration = 0; iteration < 300; ++iteration) {
+    ShellFixture f(FixtureOptions{.probe_ahead = true});
+    f.start();
+    f.drain_probe_worker();
+    f.handle().dispatch_to_ui([&] {
+      f.app.page_load("main", "kelvorin-shell://localhost/splash.html",
+                      shell::PageLoadKind::Finished);
+    });
+    run_beside_ui(f, {[&] { focus_and_navigate(f.handle(), TARGET); }});
+    f.drain_probe_worker();
+    std::vector<std::string> navigated;
+    for (const auto& op : f.operations()) {
+      if (op.at(0) == "navigate") navigated.push_back(op.at(2));
+    }
+    ASSERT_EQ(std::ranges::count(navigated, std::string(TARGET)), 1) << iteration;
+    ASSERT_EQ(navigated.back(), TARGET) << iteration;
+    ASSERT_EQ(slot_of(f.handle()), std::nullopt);
+  }
+}
+
 TEST(FocusAndNavigateRace, AgainstARetryTheSignInTargetComesLast) {
   for (int iteration = 0; iteration < 300; ++iteration) {
     ShellFixture f;
