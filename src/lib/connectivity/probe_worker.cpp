@@ -21,11 +21,14 @@ bool probe_reachable(const shell::AppHandle& app, std::string_view url) {
 void probe_ahead(const shell::AppHandle& app, std::string url) {
   const auto probe = app.try_state<ProbeWorker>();
   if (!probe) return;
+  // The task looks the state up again rather than holding it: the state owns the worker,
+  // whose queue holds the task.
   probe->worker.post([app, url = std::move(url)] {
     const bool reachable = probe_reachable(app, url);
-    const auto probe = app.try_state<ProbeWorker>();
-    std::lock_guard lock(probe->ahead_mutex);
-    probe->ahead = ProbeWorker::Answer{url, reachable};
+    if (const auto state = app.try_state<ProbeWorker>()) {
+      std::lock_guard lock(state->ahead_mutex);
+      state->ahead = ProbeWorker::Answer{url, reachable};
+    }
   });
 }
 
