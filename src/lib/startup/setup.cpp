@@ -38,7 +38,7 @@ std::expected<void, shell::Error> setup_shell(const shell::AppHandle& app,
   // Before the window exists, so that its first page load finds the worker.
   app.manage<ProbeWorker>();
 
-  if (auto window = build_main_window(app); !window) return std::unexpected(window.error());
+  if (auto window = build_main_window(app, options.gpu_renders); !window) return std::unexpected(window.error());
   if (options.splash_fallback_delay) {
     schedule_splash_stuck_fallback(app, *options.splash_fallback_delay);
   }

@@ -33,6 +33,9 @@ struct SetupOptions {
   std::vector<std::string> process_args;
   // Nothing: no fallback thread, for callers that drive the splash road themselves.
   std::optional<std::chrono::milliseconds> splash_fallback_delay = SPLASH_FALLBACK_DELAY;
+  // Whether a GPU renders for the web views (detect_gpu_rendering); without one they draw
+  // without compositing.
+  bool gpu_renders = true;
 };
 
 // Once, on the UI thread, when the event loop is ready. The error of build_main_window or

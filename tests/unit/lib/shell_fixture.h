@@ -66,6 +66,8 @@ struct FixtureOptions {
   std::optional<std::chrono::milliseconds> splash_fallback_delay = std::nullopt;
   bool fake_clock = true;
   bool fake_probe = true;
+  // What the program's GPU detection would have answered.
+  bool gpu_renders = true;
 };
 
 // What the fixture's system opener was asked to open, in order.
