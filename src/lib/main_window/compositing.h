@@ -2,8 +2,9 @@
 
 // Whether the web views composite their pages. The engine composites through GL; where no
 // GPU renders, that GL is a software one, and compositing then costs the web process
-// about half its memory and keeps a core busy while anything animates, for a picture that
-// drawing without it gives as well. Decided once, at start.
+// about half its memory and keeps a core busy while anything animates, for the picture
+// that drawing without it gives as well (but for one thing: without compositing, a page
+// stands still while a navigation away from it is pending). Decided once, at start.
 
 #include <filesystem>
 
