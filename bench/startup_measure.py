@@ -19,10 +19,12 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WITH_DISPLAY = os.path.join(ROOT, "tests", "tools", "with-display")
 
 
-def reexec_with_display(script, args):
-    """Runs `script` again inside with-display unless this process already is there."""
+def reexec_with_display(script, args, dbus=False):
+    """Runs `script` again inside with-display (with its own session bus when `dbus`)
+    unless this process already is there."""
     if os.environ.get("KELVORIN_WITH_DISPLAY") != "1":
-        os.execv(WITH_DISPLAY, ["with-display", sys.executable, os.path.abspath(script), *args])
+        os.execv(WITH_DISPLAY, ["with-display", *(["--dbus"] if dbus else []), sys.executable,
+                                os.path.abspath(script), *args])
 
 
 def descendants(pid):
@@ -42,6 +44,18 @@ def descendants(pid):
         tree.append(current)
         todo.extend(children.get(current, []))
     return tree
+
+
+def own_folders(root):
+    """HOME and the XDG folders under `root`, made empty, as an environment."""
+    env = dict(os.environ)
+    for name, sub in (("HOME", "home"), ("XDG_STATE_HOME", "state"), ("XDG_DATA_HOME", "data"),
+                      ("XDG_CONFIG_HOME", "config"), ("XDG_CACHE_HOME", "cache"),
+                      ("XDG_RUNTIME_DIR", "runtime")):
+        path = os.path.join(root, sub)
+        os.mkdir(path, 0o700)
+        env[name] = path
+    return env
 
 
 def memory_kib(pids):

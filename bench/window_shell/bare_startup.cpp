@@ -1,9 +1,9 @@
-// The floor: a bare GTK 3 window with one WebKitGTK web view that loads the page with
-// webkit_web_view_load_html, or the URL given after the options. Prints LOADED on the
-// first load-finished and keeps running. With --sandbox, the web process runs in WebKit's
+// The floor: a bare GTK 3 window with one WebKitGTK web view, all defaults, that loads the
+// page with webkit_web_view_load_html, or the URL given. Prints LOADED on the first
+// load-finished and keeps running. With --sandbox, the web process runs in WebKit's
 // sandbox, as the shell's does.
 //
-//     webkit_bare_startup [--sandbox] [URL]
+//     webkit_bare_startup [--sandbox] [[--url] URL]
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -15,12 +15,17 @@
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
-  int next = 1;
-  if (next < argc && std::string(argv[next]) == "--sandbox") {
-    webkit_web_context_set_sandbox_enabled(webkit_web_context_get_default(), TRUE);
-    ++next;
+  const char* url = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--sandbox") {
+      webkit_web_context_set_sandbox_enabled(webkit_web_context_get_default(), TRUE);
+    } else if (arg == "--url" && i + 1 < argc) {
+      url = argv[++i];
+    } else {
+      url = argv[i];
+    }
   }
-  const char* url = next < argc ? argv[next] : nullptr;
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
   GtkWidget* view = webkit_web_view_new();

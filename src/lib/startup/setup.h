@@ -37,6 +37,9 @@ struct SetupOptions {
   // splash road to take the answer once the splash page has loaded; off for callers that
   // count every probe themselves.
   bool probe_ahead = true;
+  // Whether a GPU renders for the web views (detect_gpu_rendering); without one they draw
+  // without compositing.
+  bool gpu_renders = true;
 };
 
 // Once, on the UI thread, when the event loop is ready. The error of build_main_window or
