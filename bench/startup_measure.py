@@ -12,16 +12,19 @@ import socket
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WITH_DISPLAY = os.path.join(ROOT, "tests", "tools", "with-display")
 
 
-def reexec_with_display(script, args):
-    """Runs `script` again inside with-display unless this process already is there."""
+def reexec_with_display(script, args, dbus=False):
+    """Runs `script` again inside with-display (with its own session bus when `dbus`)
+    unless this process already is there."""
     if os.environ.get("KELVORIN_WITH_DISPLAY") != "1":
-        os.execv(WITH_DISPLAY, ["with-display", sys.executable, os.path.abspath(script), *args])
+        os.execv(WITH_DISPLAY, ["with-display", *(["--dbus"] if dbus else []), sys.executable,
+                                os.path.abspath(script), *args])
 
 
 def descendants(pid):
@@ -41,6 +44,18 @@ def descendants(pid):
         tree.append(current)
         todo.extend(children.get(current, []))
     return tree
+
+
+def own_folders(root):
+    """HOME and the XDG folders under `root`, made empty, as an environment."""
+    env = dict(os.environ)
+    for name, sub in (("HOME", "home"), ("XDG_STATE_HOME", "state"), ("XDG_DATA_HOME", "data"),
+                      ("XDG_CONFIG_HOME", "config"), ("XDG_CACHE_HOME", "cache"),
+                      ("XDG_RUNTIME_DIR", "runtime")):
+        path = os.path.join(root, sub)
+        os.mkdir(path, 0o700)
+        env[name] = path
+    return env
 
 
 def memory_kib(pids):
@@ -97,29 +112,44 @@ def measure_startup(command, loaded=reported_load, env=None, settle=1.0):
 
 
 def program_startup(program, env=None, args=()):
-    """One start of the shell's program with `env` (default: ours). Its web application
-    address points at a loopback listener of ours, and the program connects there only to
-    probe, which it does right after the splash page's load-finished; the moment that
-    connection is accepted is therefore an upper bound of load-finished (a loopback connect
-    takes well under a millisecond). The next connection, the page request, is never
-    answered, so the splash page stays while memory is read."""
-    held = []
-    with socket.create_server(("127.0.0.1", 0), backlog=8) as listener:
+    """One start of the shell's program with `env` (default: ours), to its splash page's
+    load-finished, as the tracer of bench/program/phase_trace.c (built beside the program,
+    preloaded) notes it. The program probes its web application before the splash page has
+    loaded, so no connection of its marks the moment. The web application's address is a
+    loopback listener of ours that never accepts: the kernel completes the probe's
+    connection, and the page request that follows is never answered, so the splash page
+    stays while memory is read."""
+    tracer = os.path.join(os.path.dirname(os.path.abspath(program)), "bench", "program",
+                          "kelvorin_phase_trace.so")
+    if not os.path.exists(tracer):
+        raise RuntimeError(f"{tracer} is missing: build the benchmarks beside the program")
+    with tempfile.TemporaryDirectory(prefix="kelvorin-startup-") as folder, \
+            socket.create_server(("127.0.0.1", 0), backlog=8) as listener:
+        app_url = f"http://127.0.0.1:{listener.getsockname()[1]}/"
+        trace = os.path.join(folder, "trace")
         env = dict(os.environ if env is None else env)
-        env["KELVORIN_CLIENT_APP_URL"] = f"http://127.0.0.1:{listener.getsockname()[1]}/"
+        env.update(KELVORIN_CLIENT_APP_URL=app_url, LD_PRELOAD=tracer,
+                   KELVORIN_PHASE_TRACE=trace)
 
-        def probed(process, t0_ns):
-            listener.settimeout(30.0)
-            connection, _ = listener.accept()
-            accepted_ns = time.time_ns()
-            held.append(connection)
-            return (accepted_ns - t0_ns) / 1e6
+        def splash_loaded(process, t0_ns):
+            deadline = time.monotonic() + 30.0
+            while True:
+                try:
+                    with open(trace) as lines:
+                        for line in lines:
+                            what, ns, uri = line.rstrip("\n").split(" ", 2)
+                            if what == "finished" and not uri.startswith(app_url):
+                                return (int(ns) - t0_ns) / 1e6
+                except FileNotFoundError:
+                    pass
+                if process.poll() is not None:
+                    raise RuntimeError(f"{program} ended ({process.returncode}) before its "
+                                       "splash page loaded")
+                if time.monotonic() > deadline:
+                    raise RuntimeError(f"{program}: no splash page load-finished in 30 s")
+                time.sleep(0.005)
 
-        try:
-            return measure_startup([program, *args], loaded=probed, env=env)
-        finally:
-            for connection in held:
-                connection.close()
+        return measure_startup([program, *args], loaded=splash_loaded, env=env)
 
 
 def alternate(runs, n, show=None):

@@ -1,6 +1,9 @@
-// The floor: a bare GTK 3 window with one WebKitGTK web view that loads the page with
-// webkit_web_view_load_html. Prints LOADED on the first load-finished and keeps running.
-// With --sandbox, the web process runs in WebKit's sandbox, as the shell's does.
+// The floor: a bare GTK 3 window with one WebKitGTK web view, all defaults, that loads the
+// page with webkit_web_view_load_html, or the URL given. Prints LOADED on the first
+// load-finished and keeps running. With --sandbox, the web process runs in WebKit's
+// sandbox, as the shell's does.
+//
+//     webkit_bare_startup [--sandbox] [[--url] URL]
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -12,8 +15,16 @@
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
-  if (argc > 1 && std::string(argv[1]) == "--sandbox") {
-    webkit_web_context_set_sandbox_enabled(webkit_web_context_get_default(), TRUE);
+  const char* url = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--sandbox") {
+      webkit_web_context_set_sandbox_enabled(webkit_web_context_get_default(), TRUE);
+    } else if (arg == "--url" && i + 1 < argc) {
+      url = argv[++i];
+    } else {
+      url = argv[i];
+    }
   }
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
@@ -29,8 +40,12 @@ int main(int argc, char** argv) {
                    }),
                    nullptr);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  const std::string html(kelvorin::bench::BENCH_PAGE);
-  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), html.c_str(), nullptr);
+  if (url != nullptr) {
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url);
+  } else {
+    const std::string html(kelvorin::bench::BENCH_PAGE);
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), html.c_str(), nullptr);
+  }
   gtk_widget_show_all(window);
   gtk_main();
 }

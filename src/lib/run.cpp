@@ -7,6 +7,7 @@
 #include "definition/page_table.h"
 #include "lib/connectivity/retry_command.h"
 #include "lib/connectivity/splash_triggers.h"
+#include "lib/main_window/compositing.h"
 #include "lib/main_window/main_window.h"
 #include "lib/sign_in/incoming_links.h"
 #include "lib/startup/definition_thread.h"
@@ -31,7 +32,8 @@ void register_plugins(shell::Builder& builder, const std::vector<std::string>& a
   register_plugins(builder, args);
   builder.command_dispatcher(dispatch_shell_command)
       .setup([args](const shell::AppHandle& app) {
-        return setup_shell(app, SetupOptions{.process_args = args});
+        return setup_shell(
+            app, SetupOptions{.process_args = args, .gpu_renders = detect_gpu_rendering(app)});
       })
       .on_page_load(on_splash_loaded)
       .focus_on_activate(std::string(MAIN_WINDOW_LABEL));

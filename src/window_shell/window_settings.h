@@ -123,6 +123,15 @@ bool decide_navigation_failure(const WindowSettings& settings, std::string_view 
 
 enum class TitleBarStyle { Visible, Transparent, Overlay };
 
+// How the web view may use the GPU to draw its pages.
+enum class HardwareAcceleration {
+  EngineDefault,  // as the engine decides: its compositing of layers, animations, WebGL
+  // Pages drawn without the engine's compositing, for machines where that would run on a
+  // software GL and cost memory and CPU for nothing. WebGL and video still work where the
+  // engine allows them without it.
+  Never,
+};
+
 struct WindowSettings {
   // The label of the window and of its web view; unique among open windows.
   std::string label;
@@ -140,6 +149,8 @@ struct WindowSettings {
   // Run at document start in the main frame only, on every page (built-in and remote),
   // before any script of the page, in this order.
   std::vector<std::string> initialization_scripts;
+  // Applies to the window's popups as well: they share its web view's settings.
+  HardwareAcceleration hardware_acceleration = HardwareAcceleration::EngineDefault;
   // Off: files dropped on the web view are left to the page, and the shell reports no
   // drop. On (the shell taking drops itself) is not supported here: build_window refuses.
   bool file_drop_enabled = false;

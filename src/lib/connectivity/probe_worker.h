@@ -5,6 +5,9 @@
 // after another in the order they were asked for.
 
 #include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "lib/connectivity/serial_worker.h"
@@ -21,6 +24,15 @@ struct ProbeWorker {
 
   const ReachabilityProbe is_reachable;
   SerialWorker worker;
+
+  // The answer of the probe started by probe_ahead, once it has ended: the URL probed and
+  // whether it was reachable. Held for one read or write.
+  struct Answer {
+    std::string url;
+    bool reachable = false;
+  };
+  std::mutex ahead_mutex;
+  std::optional<Answer> ahead;
 };
 
 // The registered probe's answer for `url`; without one, is_app_reachable's with the
@@ -28,6 +40,16 @@ struct ProbeWorker {
 // goes the way the web view will go. Blocks for the whole probe: never call it on the UI
 // thread. Any other thread.
 bool probe_reachable(const shell::AppHandle& app, std::string_view url);
+
+// Probes `url` on the probe worker now, for the first remote navigation to take the answer
+// when it goes to the same URL: the name lookup and the connect then overlap the window's
+// and the web process's start instead of following the splash page's load. Nothing
+// without a registered worker. Any thread.
+void probe_ahead(const shell::AppHandle& app, std::string url);
+
+// The answer of probe_ahead's probe when it was for `url` and has ended; taken at most
+// once, and only this way: every other probe asks afresh. Any thread.
+std::optional<bool> take_answer_ahead(const shell::AppHandle& app, std::string_view url);
 
 // Runs `task` on the probe worker, after every task posted before it; on the calling
 // thread at once when no worker is registered. Any thread.

@@ -30,32 +30,70 @@ std::string resolve_remote_target(const shell::AppHandle& app) {
   return pending ? std::move(*pending) : base;
 }
 
-void begin_remote_navigation(const shell::AppHandle& app) {
+namespace {
+
+// A remote navigation that has taken the flag, the window and its target, and has focused
+// the window: all that is left is the probe's answer.
+struct RemoteStart {
+  std::uint64_t seen = 0;
+  shell::Window window;
+  std::string target;
+};
+
+// The steps of begin_remote_navigation before the probe; nothing when the road does not
+// start here.
+std::optional<RemoteStart> take_remote_start(const shell::AppHandle& app) {
   const auto started = app.try_state<RemoteNavigationStarted>();
-  if (!started) return;
+  if (!started) return std::nullopt;
   // Read before the flag is taken: a hand-over marks the flag before it counts, so one
   // counted before this read also keeps this road from starting, and one counted after it
   // prevails.
   const std::uint64_t seen = sign_in_navigations(app);
   bool expected = false;
-  if (!started->started.compare_exchange_strong(expected, true)) return;
+  if (!started->started.compare_exchange_strong(expected, true)) return std::nullopt;
 
-  const auto window = app.get_window(MAIN_WINDOW_LABEL);
-  if (!window) return;
-  const std::string target = resolve_remote_target(app);
+  auto window = app.get_window(MAIN_WINDOW_LABEL);
+  if (!window) return std::nullopt;
+  std::string target = resolve_remote_target(app);
   (void)window->set_focus();
+  return RemoteStart{seen, std::move(*window), std::move(target)};
+}
 
-  const bool reachable = probe_reachable(app, target);
+void finish_remote_navigation(const shell::AppHandle& app, const RemoteStart& start,
+                              bool reachable) {
   // A sign-in navigation made while the probe ran prevails: the window stays on it.
-  (void)navigate_unless_signed_in_since(app, seen, [&] {
+  (void)navigate_unless_signed_in_since(app, start.seen, [&] {
     if (reachable) {
-      deep_link_log(app, "attempt_remote_navigation: navigating -> " + redacted(target));
-      navigate_window(*window, target);
+      deep_link_log(app, "attempt_remote_navigation: navigating -> " + redacted(start.target));
+      navigate_window(start.window, start.target);
     } else {
       deep_link_log(app, "attempt_remote_navigation: offline, showing bundled screen (intended " +
-                             redacted(target) + ")");
-      (void)window->eval(location_script("replace", OFFLINE_PAGE));
+                             redacted(start.target) + ")");
+      (void)start.window.eval(location_script("replace", OFFLINE_PAGE));
     }
+  });
+}
+
+}  // namespace
+
+void begin_remote_navigation(const shell::AppHandle& app) {
+  const auto start = take_remote_start(app);
+  if (!start) return;
+  finish_remote_navigation(app, *start, probe_reachable(app, start->target));
+}
+
+void begin_remote_navigation_after_splash(const shell::AppHandle& app) {
+  auto start = take_remote_start(app);
+  if (!start) return;
+  if (const auto known = take_answer_ahead(app, start->target)) {
+    finish_remote_navigation(app, *start, *known);
+    return;
+  }
+  // Not answered yet, or another target: the worker runs probe_ahead's probe first, so it
+  // finds that answer when it is the one wanted.
+  run_on_probe_worker(app, [app, start = std::move(*start)] {
+    const auto known = take_answer_ahead(app, start.target);
+    finish_remote_navigation(app, start, known ? *known : probe_reachable(app, start.target));
   });
 }
 

@@ -25,4 +25,10 @@ std::string resolve_remote_target(const shell::AppHandle& app);
 // the UI thread.
 void begin_remote_navigation(const shell::AppHandle& app);
 
+// begin_remote_navigation for the splash page's load-finished, on the UI thread: the flag,
+// the target and the focus at once; then, when probe_ahead has already answered for that
+// target, the window moves at once on that answer, without waiting for another thread;
+// otherwise the probe and the move go to the probe worker. UI thread.
+void begin_remote_navigation_after_splash(const shell::AppHandle& app);
+
 }  // namespace kelvorin

@@ -4,7 +4,6 @@
 #include <system_error>
 #include <thread>
 
-#include "lib/connectivity/probe_worker.h"
 #include "lib/connectivity/remote_navigation.h"
 #include "lib/main_window/main_window.h"
 #include "window_shell/fatal_error.h"
@@ -16,7 +15,7 @@ void on_splash_loaded(const shell::WebView& webview, const shell::PageLoadEvent&
   if (event.kind != shell::PageLoadKind::Finished) return;
   const std::string_view path = event.url.path();
   if (!path.ends_with("splash.html") && !path.ends_with("splash-windows.html")) return;
-  run_on_probe_worker(webview.app(), [app = webview.app()] { begin_remote_navigation(app); });
+  begin_remote_navigation_after_splash(webview.app());
 }
 
 void schedule_splash_stuck_fallback(shell::AppHandle app, std::chrono::milliseconds delay) {

@@ -14,8 +14,8 @@ namespace kelvorin {
 inline constexpr std::chrono::seconds SPLASH_FALLBACK_DELAY{20};
 
 // The page-load hook. For a finished load in web view "main" whose URL path ends in
-// "splash.html" or "splash-windows.html" (byte for byte), hands begin_remote_navigation to
-// the probe worker; ignores every other event. UI thread.
+// "splash.html" or "splash-windows.html" (byte for byte),
+// begin_remote_navigation_after_splash; ignores every other event. UI thread.
 void on_splash_loaded(const shell::WebView& webview, const shell::PageLoadEvent& event);
 
 // Starts a detached thread that runs run_splash_fallback. A thread that cannot be started

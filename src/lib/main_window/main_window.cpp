@@ -1,6 +1,7 @@
 #include "lib/main_window/main_window.h"
 
 #include "lib/connectivity/client_app_url.h"
+#include "lib/main_window/compositing.h"
 #include "lib/main_window/navigation_handlers.h"
 #include "lib/main_window/navigation_policy.h"
 #include "lib/main_window/web_process_recovery.h"
@@ -26,7 +27,7 @@ std::string initialization_script(std::string_view os, std::string_view distribu
   return script;
 }
 
-shell::WindowSettings main_window_settings(const shell::AppHandle& app) {
+shell::WindowSettings main_window_settings(const shell::AppHandle& app, bool gpu_renders) {
   const auto surface = shell::parse_color(SURFACE_PAGE_HEX);
   if (!surface) throw shell::FatalError("SURFACE_PAGE_HEX must be a valid color");
   const std::string expected_host = app_host(client_app_url());
@@ -63,11 +64,13 @@ shell::WindowSettings main_window_settings(const shell::AppHandle& app) {
   settings.hidden_title = true;
   settings.traffic_light_position = shell::LogicalPosition{14, 20};
   settings.focused = true;
+  settings.hardware_acceleration = web_view_acceleration(gpu_renders);
   return settings;
 }
 
-std::expected<shell::Window, shell::Error> build_main_window(const shell::AppHandle& app) {
-  return shell::build_window(app, main_window_settings(app));
+std::expected<shell::Window, shell::Error> build_main_window(const shell::AppHandle& app,
+                                                             bool gpu_renders) {
+  return shell::build_window(app, main_window_settings(app, gpu_renders));
 }
 
 }  // namespace kelvorin

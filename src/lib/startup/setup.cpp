@@ -39,8 +39,12 @@ std::expected<void, shell::Error> setup_shell(const shell::AppHandle& app,
   app.manage<UnclickedHandOvers>();
   // Before the window exists, so that its first page load finds the worker.
   app.manage<ProbeWorker>();
+  // The answer is wanted once the splash page has loaded; until then the lookup and the
+  // connect overlap the window's and the web process's start.
+  if (options.probe_ahead) probe_ahead(app, base);
 
-  if (auto window = build_main_window(app); !window) return std::unexpected(window.error());
+  if (auto window = build_main_window(app, options.gpu_renders); !window)
+    return std::unexpected(window.error());
   if (options.splash_fallback_delay) {
     schedule_splash_stuck_fallback(app, *options.splash_fallback_delay);
   }

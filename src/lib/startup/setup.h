@@ -33,6 +33,13 @@ struct SetupOptions {
   std::vector<std::string> process_args;
   // Nothing: no fallback thread, for callers that drive the splash road themselves.
   std::optional<std::chrono::milliseconds> splash_fallback_delay = SPLASH_FALLBACK_DELAY;
+  // Whether the base URL is probed before window "main" is built (probe_ahead), for the
+  // splash road to take the answer once the splash page has loaded; off for callers that
+  // count every probe themselves.
+  bool probe_ahead = true;
+  // Whether a GPU renders for the web views (detect_gpu_rendering); without one they draw
+  // without compositing.
+  bool gpu_renders = true;
 };
 
 // Once, on the UI thread, when the event loop is ready. The error of build_main_window or

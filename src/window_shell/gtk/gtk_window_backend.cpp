@@ -84,6 +84,10 @@ void GtkWindowBackend::build(WebKitWebView* related) {
     // handler; by default WebKit drops it without asking anyone unless a click led to it.
     webkit_settings_set_javascript_can_open_windows_automatically(
         webkit_web_view_get_settings(m_view.get()), TRUE);
+    if (settings.hardware_acceleration == HardwareAcceleration::Never) {
+      webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(m_view.get()),
+                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
   }
   m_bridge->connect(m_view.get());
 

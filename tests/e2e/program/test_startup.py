@@ -35,6 +35,10 @@ class StartupTest(unittest.TestCase):
         wait_for(lambda: f"navigate_window: ok -> {base}" in self.desktop.log_lines(),
                  "the navigation's log line")
         lines = self.desktop.log_lines()
+        # How the web view draws is decided once, before the window opens.
+        compositing = [line for line in lines if line.startswith("compositing: ")]
+        self.assertEqual(len(compositing), 1, lines)
+        self.assertEqual(lines[0], compositing[0])
         self.assertIn(f"attempt_remote_navigation: navigating -> {base}", lines)
         self.assertLess(lines.index(f"attempt_remote_navigation: navigating -> {base}"),
                         lines.index(f"navigate_window: ok -> {base}"))

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/connectivity/client_app_url.h"
+#include "lib/main_window/compositing.h"
 #include "lib/main_window/navigation_policy.h"
 #include "shell_fixture.h"
 
@@ -44,6 +45,50 @@ TEST(MainWindow, SettingsOfWindowMain) {
   EXPECT_TRUE(settings->hidden_title);
   EXPECT_EQ(settings->traffic_light_position, (shell::LogicalPosition{14, 20}));
   EXPECT_EQ(f.app.window_url("main"), "kelvorin-shell://localhost/splash.html");
+}
+
+TEST(MainWindow, CompositesOnlyWhereAGpuRenders) {
+  for (const bool gpu : {true, false}) {
+    ShellFixture f(FixtureOptions{.gpu_renders = gpu});
+    f.start();
+    const shell::WindowSettings* settings = f.app.window_settings("main");
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->hardware_acceleration,
+              gpu ? shell::HardwareAcceleration::EngineDefault : shell::HardwareAcceleration::Never)
+        << "gpu " << gpu;
+  }
+}
+
+TEST(DetectGpuRendering, OnlyARenderNodeThisUserMayOpenCounts) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> nodes;  // files made in the folder; nothing: no folder at all
+    bool folder = true;
+    bool gpu;
+  };
+  const Case cases[] = {
+      {"no folder", {}, false, false},
+      {"empty folder", {}, true, false},
+      {"card node only", {"card0", "by-path"}, true, false},
+      {"render node", {"card0", "renderD128"}, true, true},
+      {"render node of a second card", {"card0", "card1", "renderD129"}, true, true},
+  };
+  for (const auto& c : cases) {
+    ShellFixture f;
+    TemporaryDirectory root;
+    const auto dri = root.path() / "dri";
+    if (c.folder) {
+      std::filesystem::create_directory(dri);
+      for (const auto& node : c.nodes) std::ofstream(dri / node).put('\0');
+    }
+    EXPECT_EQ(detect_gpu_rendering(f.handle(), dri), c.gpu) << c.name;
+    const std::string expected = c.gpu ? "compositing: GPU render node " +
+                                             (dri / c.nodes.back()).string() +
+                                             ", web views composite as the engine decides"
+                                       : "compositing: no GPU render node in " + dri.string() +
+                                             ", web views draw without compositing";
+    EXPECT_EQ(f.log(), std::vector<std::string>{expected}) << c.name;
+  }
 }
 
 TEST(MainWindow, HandlersJudgeAgainstTheBaseUrlsHost) {

@@ -184,6 +184,75 @@ TEST(SplashHook, TheProbeWaitsOffTheUiThread) {
   EXPECT_EQ(f.operations(), (Operations{focus_op(), navigate_op("http://127.0.0.1:9/")}));
 }
 
+// The setup step probes the base URL before the splash page has loaded; the splash road
+// takes that answer instead of probing again, and on the UI thread at once when it is
+// there. Every other probe asks afresh.
+TEST(ProbeAhead, TheSplashRoadTakesTheAnswerOnce) {
+  const std::string base(TEST_BASE);
+  const std::string target = "http://127.0.0.1:9/auth/callback?code=1";
+  const auto to_base = navigate_op("http://127.0.0.1:9/");
+  struct Case {
+    std::string name;
+    bool reachable;
+    bool answered_before_the_splash;  // else the probe still waits when the splash loads
+    bool sign_in_waiting;
+    Lines probed;
+    Operations operations;
+  } cases[] = {
+      {"reachable", true, true, false, {base}, {focus_op(), to_base}},
+      {"unreachable", false, true, false, {base}, {focus_op(), OFFLINE_OP}},
+      {"still probing", true, false, false, {base}, {focus_op(), to_base}},
+      {"still probing, unreachable", false, false, false, {base}, {focus_op(), OFFLINE_OP}},
+      // The answer is for another URL: the sign-in target is probed itself.
+      {"sign-in target", true, true, true, {base, target}, {focus_op(), navigate_op(target)}},
+      {"sign-in, probing", true, false, true, {base, target}, {focus_op(), navigate_op(target)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShellFixture f(FixtureOptions{.probe_ahead = true});
+    f.probe->reachable = c.reachable;
+    if (!c.answered_before_the_splash) f.probe->close_gate();
+    f.start();
+    if (c.answered_before_the_splash) {
+      f.drain_probe_worker();
+    } else {
+      f.run_until([&] { return f.probe->waiting() == 1; });
+    }
+    EXPECT_EQ(f.probe->probed(), Lines{base});
+    if (c.sign_in_waiting) deposit(f.handle(), target);
+
+    f.app.page_load("main", "kelvorin-shell://localhost/splash.html",
+                    shell::PageLoadKind::Finished);
+    if (c.answered_before_the_splash && !c.sign_in_waiting) {
+      // Moved by the hook itself: nothing was left for another thread.
+      EXPECT_EQ(f.operations(), c.operations);
+    }
+    f.probe->open_gate();
+    f.drain_probe_worker();
+    EXPECT_EQ(f.operations(), c.operations);
+    EXPECT_EQ(f.probe->probed(), c.probed);
+    EXPECT_FALSE(f.probe->probed_on(std::this_thread::get_id()));
+
+    // Taken: a retry probes afresh.
+    f.probe->reachable = true;
+    EXPECT_TRUE(retry_connect(f.handle()));
+    EXPECT_EQ(f.probe->probed().size(), c.probed.size() + 1);
+  }
+}
+
+// A road that does not come from the splash page's load, the fallback among them, probes
+// afresh: the answer ahead may be twenty seconds old by then.
+TEST(ProbeAhead, TheFallbackProbesAfresh) {
+  ShellFixture f(FixtureOptions{.probe_ahead = true});
+  f.probe->reachable = false;
+  f.start();
+  f.drain_probe_worker();
+  f.probe->reachable = true;
+  run_splash_fallback(f.handle(), std::chrono::milliseconds(0));
+  EXPECT_EQ(f.probe->probed(), (Lines{std::string(TEST_BASE), std::string(TEST_BASE)}));
+  EXPECT_EQ(f.operations(), (Operations{focus_op(), navigate_op("http://127.0.0.1:9/")}));
+}
+
 TEST(SplashFallback, StartsTheRemoteNavigationWhenTheHookNeverCame) {
   ShellFixture f(FixtureOptions{.splash_fallback_delay = std::chrono::milliseconds(1)});
   f.start();

@@ -36,9 +36,10 @@ shell::Builder assembled(const FixtureOptions& options, const std::shared_ptr<Op
           }))
       .command_dispatcher(dispatch_shell_command)
       .setup([options](const shell::AppHandle& app) {
-        return setup_shell(app,
-                           SetupOptions{.process_args = options.process_args,
-                                        .splash_fallback_delay = options.splash_fallback_delay});
+        return setup_shell(app, SetupOptions{.process_args = options.process_args,
+                                             .splash_fallback_delay = options.splash_fallback_delay,
+                                             .probe_ahead = options.probe_ahead,
+                                             .gpu_renders = options.gpu_renders});
       })
       .on_page_load(on_splash_loaded);
   return builder;

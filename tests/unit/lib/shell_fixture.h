@@ -66,6 +66,10 @@ struct FixtureOptions {
   std::optional<std::chrono::milliseconds> splash_fallback_delay = std::nullopt;
   bool fake_clock = true;
   bool fake_probe = true;
+  // Off, so that tests count only the probes of the roads they drive.
+  bool probe_ahead = false;
+  // What the program's GPU detection would have answered.
+  bool gpu_renders = true;
 };
 
 // What the fixture's system opener was asked to open, in order.

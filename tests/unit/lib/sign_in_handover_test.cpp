@@ -128,6 +128,15 @@ void run_beside_ui(ShellFixture& f, std::vector<std::function<void()>> work) {
   for (auto& t : threads) t.join();
 }
 
+// The URLs window "main" was sent to, in order.
+std::vector<std::string> navigated_urls(const ShellFixture& f) {
+  std::vector<std::string> navigated;
+  for (const auto& op : f.operations()) {
+    if (op.at(0) == "navigate") navigated.push_back(op.at(2));
+  }
+  return navigated;
+}
+
 // With the window there the sign-in target never passes through the slot: a remote
 // navigation resolving its target at the same moment takes the base URL.
 TEST(FocusAndNavigateRace, ARemoteTargetResolvedBesideItIsTheBase) {
@@ -165,10 +174,7 @@ TEST(FocusAndNavigateRace, TwoHandOversNavigateEachTargetOnce) {
     f.start();
     run_beside_ui(f, {[&] { focus_and_navigate(f.handle(), a); },
                       [&] { focus_and_navigate(f.handle(), b); }});
-    std::vector<std::string> navigated;
-    for (const auto& op : f.operations()) {
-      if (op.at(0) == "navigate") navigated.push_back(op.at(2));
-    }
+    const auto navigated = navigated_urls(f);
     ASSERT_EQ(std::ranges::count(navigated, a), 1) << iteration;
     ASSERT_EQ(std::ranges::count(navigated, b), 1) << iteration;
     const auto lines = std::ranges::count_if(
@@ -178,21 +184,34 @@ TEST(FocusAndNavigateRace, TwoHandOversNavigateEachTargetOnce) {
   }
 }
 
+// The splash road on a thread of its own, and the splash hook that moves the window on the
+// UI thread itself once the probe ahead has answered, each against a hand-over on another
+// thread (the second-launch receiver's road).
 TEST(FocusAndNavigateRace, AgainstTheSplashRoad) {
-  for (int iteration = 0; iteration < 300; ++iteration) {
-    ShellFixture f;
-    f.start();
-    run_beside_ui(f, {[&] { focus_and_navigate(f.handle(), TARGET); },
-                      [&] { begin_remote_navigation(f.handle()); }});
-    // Whoever goes first, the sign-in target is navigated to exactly once, and last.
-    std::vector<std::string> navigated;
-    for (const auto& op : f.operations()) {
-      if (op.at(0) == "navigate") navigated.push_back(op.at(2));
+  for (const bool answer_ahead : {false, true}) {
+    for (int iteration = 0; iteration < 300; ++iteration) {
+      ShellFixture f(FixtureOptions{.probe_ahead = answer_ahead});
+      f.start();
+      if (answer_ahead) {
+        f.drain_probe_worker();
+        f.handle().dispatch_to_ui([&] {
+          f.app.page_load("main", "kelvorin-shell://localhost/splash.html",
+                          shell::PageLoadKind::Finished);
+        });
+        run_beside_ui(f, {[&] { focus_and_navigate(f.handle(), TARGET); }});
+        f.drain_probe_worker();
+      } else {
+        run_beside_ui(f, {[&] { focus_and_navigate(f.handle(), TARGET); },
+                          [&] { begin_remote_navigation(f.handle()); }});
+      }
+      // Whoever goes first, the sign-in target is navigated to exactly once, and last.
+      const auto navigated = navigated_urls(f);
+      ASSERT_EQ(std::ranges::count(navigated, std::string(TARGET)), 1)
+          << iteration << (answer_ahead ? ", answer ahead" : "");
+      ASSERT_EQ(navigated.back(), TARGET) << iteration;
+      ASSERT_EQ(slot_of(f.handle()), std::nullopt);
+      ASSERT_TRUE(started(f.handle()));
     }
-    ASSERT_EQ(std::ranges::count(navigated, std::string(TARGET)), 1) << iteration;
-    ASSERT_EQ(navigated.back(), TARGET) << iteration;
-    ASSERT_EQ(slot_of(f.handle()), std::nullopt);
-    ASSERT_TRUE(started(f.handle()));
   }
 }
 
@@ -205,10 +224,7 @@ TEST(FocusAndNavigateRace, AgainstARetryTheSignInTargetComesLast) {
     const std::uint64_t asked = sign_in_navigations(f.handle());
     run_beside_ui(f, {[&] { focus_and_navigate(f.handle(), TARGET); },
                       [&] { answer = retry_connect(f.handle(), asked); }});
-    std::vector<std::string> navigated;
-    for (const auto& op : f.operations()) {
-      if (op.at(0) == "navigate") navigated.push_back(op.at(2));
-    }
+    const auto navigated = navigated_urls(f);
     ASSERT_TRUE(answer) << iteration;
     ASSERT_EQ(navigated.back(), TARGET) << iteration;
   }
