@@ -322,11 +322,14 @@ gboolean GtkWindowBackend::on_decide_policy(WebKitWebView*, WebKitPolicyDecision
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      // Copied first: the request's next webkit_uri_request_get_uri frees the text this one
+      // gave, and ask_new_window makes that call.
+      std::string target(uri != nullptr ? uri : "");
       NewWindowAnswer answer = backend->ask_new_window(action);
       if (answer.kind == NewWindowAnswer::Kind::Deny) {
         webkit_policy_decision_ignore(decision);
       } else {
-        backend->m_decided_new_window.emplace(uri != nullptr ? uri : "", std::move(answer));
+        backend->m_decided_new_window.emplace(std::move(target), std::move(answer));
         webkit_policy_decision_use(decision);
       }
       return TRUE;
