@@ -143,16 +143,20 @@ void ShellModules::run_event(std::string_view command, CommandCall& call) {
     }
     return;
   }
+  // The payload is written out from the parsed call, so it is JSON text and goes to pages
+  // without being read again.
   if (command == "emit") {
     // Native listeners and every listening page, as an emit from native code.
-    m_core.emit(*event, payload_text(call));
+    const std::string payload = payload_text(call);
+    m_core.notify_listeners(*event, payload);
+    m_bridge.publish_json(*event, payload);
   } else {
     const auto target = text_argument(call, "target");
     if (!target) {
       call.answer.reject("command " + call.name + " needs a target label");
       return;
     }
-    m_bridge.publish(*event, payload_text(call), *target);
+    m_bridge.publish_json(*event, payload_text(call), *target);
   }
   call.answer.resolve(nullptr);
 }

@@ -8,6 +8,7 @@
 
 #include <thread>
 
+#include "script_literal.h"
 #include "window_shell/access/access_authority.h"
 #include "window_shell/bridge/call_message.h"
 #include "window_shell/bridge/calling_page.h"
@@ -426,11 +427,12 @@ TEST_F(ScriptBridgeTest, AppCommandsAnswerFromTheConfiguration) {
 std::vector<json> events_for(const std::vector<std::pair<std::string, std::string>>& delivered,
                              std::string_view label) {
   std::vector<json> events;
-  const std::string prefix = "globalThis.__kelvorinRelayDeliver(";
+  const std::string_view call = "globalThis.__kelvorinRelayDeliver(";
   for (const auto& [to, script] : delivered) {
     if (to != label) continue;
-    const auto literal = script.substr(prefix.size(), script.size() - prefix.size() - 2);
-    events.push_back(json::parse(json::parse(literal).get<std::string>()));
+    const auto literal = read_literal(std::string_view(script).substr(call.size()));
+    EXPECT_TRUE(literal && script.starts_with(call) && literal->second == ");") << script;
+    events.push_back(literal ? json::parse(literal->first, nullptr, false) : json());
   }
   return events;
 }
