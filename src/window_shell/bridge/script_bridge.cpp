@@ -51,7 +51,7 @@ void ScriptBridge::receive(IncomingCall incoming, Reply reply) {
       authority->check(message->command, incoming.window_label, incoming.webview_label, *page);
   if (!admission) return refuse(admission.error().message());
 
-  m_core.dispatch_command(CommandCall{
+  CommandCall call{
       .name = std::move(message->command),
       .window_label = std::move(incoming.window_label),
       .webview_label = std::move(incoming.webview_label),
@@ -59,7 +59,11 @@ void ScriptBridge::receive(IncomingCall incoming, Reply reply) {
       .args = std::move(message->args),
       .admitted = admission_json(*admission),
       .answer = answer_for(std::move(message->id), std::move(reply)),
-  });
+  };
+  // The shell's own modules get the call's text too, where an event's payload is as the
+  // page wrote it; the core would route the call to them all the same.
+  if (ShellModules::owns(call.name)) return m_modules.run(std::move(call), incoming.text);
+  m_core.dispatch_command(std::move(call));
 }
 
 Answer ScriptBridge::answer_for(nlohmann::json id, Reply reply) {

@@ -454,6 +454,30 @@ TEST_F(ScriptBridgeTest, NativeAndPageEmitsReachThePagesThatListen) {
   EXPECT_TRUE(events_for(m_delivered, "other").empty());
 }
 
+// A page's payload goes on as the page wrote it: members in its order, numbers as written.
+TEST_F(ScriptBridgeTest, APagesPayloadGoesOnAsThePageWroteIt) {
+  EXPECT_EQ(call("plugin:event|listen", {{"event", "ping"}, {"handler", 1}}), ok(1));
+  std::vector<std::string> native;
+  m_app.handle().listen("ping", [&](const std::string& payload) { native.push_back(payload); });
+  const std::string payload = R"({"z":1, "a":[1.50,-0,"\u00e9'\\"],"a":{}})";
+  EXPECT_EQ(send(Page{}, R"({"id":41,"command":"plugin:event|emit","args":{"payload":[0],)"
+                         R"("event":"ping","payload":)" +
+                             payload + "}}"),
+            ok(nullptr));
+  EXPECT_EQ(send(Page{}, R"({"id":41,"command":"plugin:event|emit_to","args":{"target":"main",)"
+                         R"("event":"ping","payload":)" +
+                             payload + "}}"),
+            ok(nullptr));
+  m_app.run_until_idle();
+  EXPECT_EQ(native, std::vector<std::string>{payload});
+  ASSERT_EQ(m_delivered.size(), 2u);
+  for (const auto& [to, script] : m_delivered) {
+    const auto literal = read_literal(std::string_view(script).substr(script.find('\'')));
+    ASSERT_TRUE(literal) << script;
+    EXPECT_EQ(literal->first, R"({"event":"ping","payload":)" + payload + "}");
+  }
+}
+
 TEST_F(ScriptBridgeTest, EmitsFromAnotherThreadAreDeliveredOnTheUiThread) {
   EXPECT_EQ(call("plugin:event|listen", {{"event", "ping"}, {"handler", 1}}), ok(1));
   std::thread([app = m_app.handle()] { app.emit("ping", "[1,2]"); }).join();
