@@ -1,6 +1,8 @@
 #include "window_shell/bridge/page_scripts.h"
 
 #include <cassert>
+#include <cstdint>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "window_shell/bridge/call_message.h"
@@ -30,9 +32,29 @@ namespace {
 // and line breaks only between its tokens, so this is mostly one copy; its backslashes are
 // doubled so that the page reads the escapes of the JSON text itself. U+2028 and U+2029
 // are escaped too: engines before ES2019 end a string literal at them.
+// Whether any of the 8 bytes at `bytes` is one that may need an escape, all 8 at once:
+// the loop below passes over a megabyte of payload on the UI thread, mostly plain.
+bool block_may_need_escape(const char* bytes) {
+  std::uint64_t block = 0;
+  std::memcpy(&block, bytes, sizeof block);
+  constexpr std::uint64_t ONES = 0x0101010101010101;
+  constexpr std::uint64_t HIGHS = 0x8080808080808080;
+  // A byte of `block ^ (ONES * c)` is zero where `block` holds c.
+  const auto holds = [&](unsigned char c) {
+    const std::uint64_t x = block ^ (ONES * c);
+    return ((x - ONES) & ~x & HIGHS) != 0;
+  };
+  return holds('\'') || holds('\\') || holds('\n') || holds('\r') || holds(0xE2);
+}
+
 void append_to_literal(std::string& literal, std::string_view text) {
   std::size_t copied = 0;
-  for (std::size_t at = 0; at < text.size(); ++at) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (at + 8 <= text.size() && !block_may_need_escape(text.data() + at)) {
+      at += 8;
+      continue;
+    }
     std::string_view escape;
     std::size_t length = 1;
     switch (text[at]) {
@@ -61,10 +83,11 @@ void append_to_literal(std::string& literal, std::string_view text) {
       default:
         break;
     }
-    if (escape.empty()) continue;
-    literal.append(text.substr(copied, at - copied)).append(escape);
-    at += length - 1;
-    copied = at + 1;
+    if (!escape.empty()) {
+      literal.append(text.substr(copied, at - copied)).append(escape);
+      copied = at + length;
+    }
+    at += length;
   }
   literal.append(text.substr(copied));
 }
