@@ -28,10 +28,6 @@ std::string_view relay_script() { return RELAY_JS; }
 
 namespace {
 
-// Appends `text` to a single-quoted script string literal. JSON text holds few single quotes,
-// and line breaks only between its tokens, so this is mostly one copy; its backslashes are
-// doubled so that the page reads the escapes of the JSON text itself. U+2028 and U+2029
-// are escaped too: engines before ES2019 end a string literal at them.
 // Whether any of the 8 bytes at `bytes` is one that may need an escape, all 8 at once:
 // the loop below passes over a megabyte of payload on the UI thread, mostly plain.
 bool block_may_need_escape(const char* bytes) {
@@ -47,6 +43,10 @@ bool block_may_need_escape(const char* bytes) {
   return holds('\'') || holds('\\') || holds('\n') || holds('\r') || holds(0xE2);
 }
 
+// Appends `text` to a single-quoted script string literal. JSON text holds few single quotes,
+// and line breaks only between its tokens, so this is mostly one copy; its backslashes are
+// doubled so that the page reads the escapes of the JSON text itself. U+2028 and U+2029
+// are escaped too: engines before ES2019 end a string literal at them.
 void append_to_literal(std::string& literal, std::string_view text) {
   std::size_t copied = 0;
   std::size_t at = 0;

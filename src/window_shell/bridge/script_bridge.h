@@ -89,8 +89,9 @@ class ScriptBridge {
   // on the UI thread.
   void publish(std::string_view event, const std::string& payload_json,
                std::optional<std::string_view> target = std::nullopt);
-  // As publish, for a payload that is JSON text by construction (written out from a page's
-  // parsed arguments): it is not read again. Any thread; delivered on the UI thread.
+  // As publish, for a payload that is JSON text by construction (a value in the text of a
+  // call that was read whole): it is not read again. Any thread; delivered on the UI
+  // thread.
   void publish_json(std::string_view event, std::string_view payload_json,
                     std::optional<std::string_view> target = std::nullopt);
 
