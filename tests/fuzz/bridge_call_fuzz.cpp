@@ -2,7 +2,9 @@
 // out of bounds, hits undefined behaviour or runs out of stack; it refuses text that holds
 // a NUL byte, begins with a byte-order mark or has more than blanks after the call; an
 // accepted call has the shape the decoder promises and writes back to a call that decodes
-// the same; and every answer built from it is ASCII JSON that reads back to the same values.
+// the same; the text of its arguments, and of a payload in them, as the call writes it, reads
+// back to them; and every answer built from it is ASCII JSON that reads back to the same
+// values.
 
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +39,8 @@ nlohmann::json read_answer(const std::string& answer) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text = kelvorin::fuzz::as_text(data, size);
   const auto call = decode_call(text);
+  // On any text, it reads nothing outside the text.
+  (void)member_text(text, "args");
   if (text.find('\0') != std::string_view::npos) {
     check(!call, "a call that holds a NUL byte is refused", printable(text));
   }
@@ -74,6 +78,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   check(!decode_call("\xEF\xBB\xBF" + std::string(text)),
         "a call after a byte-order mark is refused", printable(text));
+
+  // The text of the arguments, and of the payload in them, as the call writes them, read
+  // back to the values the decoder found.
+  const auto args_text = member_text(text, "args");
+  check(args_text ? nlohmann::json::parse(*args_text, nullptr, false) == call->args
+                  : call->args.is_null(),
+        "the arguments' text reads back to the arguments", printable(text));
+  if (args_text && call->args.contains("payload")) {
+    const auto payload = member_text(*args_text, "payload");
+    check(payload && nlohmann::json::parse(*payload, nullptr, false) == call->args["payload"],
+          "the payload's text reads back to the payload", printable(text));
+  }
 
   const nlohmann::json rewritten = {
       {"id", call->id}, {"command", call->command}, {"args", call->args}};

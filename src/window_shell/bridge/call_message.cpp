@@ -56,6 +56,68 @@ bool is_valid_id(const nlohmann::json& id) {
          id.get_ref<const std::string&>().size() <= MAX_ID_BYTES;
 }
 
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::size_t skip_blanks(std::string_view text, std::size_t at) {
+  while (at < text.size() && is_blank(text[at])) ++at;
+  return at;
+}
+
+// Where the string that opens with the quote at `at` ends (past its closing quote). A
+// payload is mostly long strings: the search goes from quote to quote, and a quote after
+// an odd number of backslashes is part of the string.
+std::size_t string_end(std::string_view text, std::size_t at) {
+  for (std::size_t quote = text.find('"', at + 1); quote != std::string_view::npos;
+       quote = text.find('"', quote + 1)) {
+    std::size_t backslashes = 0;
+    while (text[quote - 1 - backslashes] == '\\') ++backslashes;
+    if (backslashes % 2 == 0) return quote + 1;
+  }
+  return text.size();
+}
+
+// Where the value that begins at `at` ends.
+std::size_t value_end(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return at;
+  if (text[at] == '"') return string_end(text, at);
+  if (text[at] == '{' || text[at] == '[') {
+    std::size_t depth = 0;
+    while (at < text.size()) {
+      switch (text[at]) {
+        case '"':
+          at = string_end(text, at);
+          continue;
+        case '{':
+        case '[':
+          ++depth;
+          break;
+        case '}':
+        case ']':
+          if (--depth == 0) return at + 1;
+          break;
+        default:
+          break;
+      }
+      ++at;
+    }
+    return at;
+  }
+  while (at < text.size() && !is_blank(text[at]) && text[at] != ',' && text[at] != '}' &&
+         text[at] != ']') {
+    ++at;
+  }
+  return at;
+}
+
+// Whether the JSON string `quoted`, quotes included, stands for `name`.
+bool names(std::string_view quoted, std::string_view name) {
+  if (quoted.size() < 2 || !quoted.ends_with('"')) return false;
+  const std::string_view inner = quoted.substr(1, quoted.size() - 2);
+  if (inner.find('\\') == std::string_view::npos) return inner == name;
+  const auto decoded = nlohmann::json::parse(quoted, nullptr, /*allow_exceptions=*/false);
+  return decoded.is_string() && decoded.get_ref<const std::string&>() == name;
+}
+
 }  // namespace
 
 MalformedCall oversized_call() { return malformed("the call is larger than 1 MiB").error(); }
@@ -98,6 +160,26 @@ std::expected<CallMessage, MalformedCall> decode_call(std::string_view text) {
     args = std::move(*found);
   }
   return CallMessage{std::move(*id), std::move(command->get_ref<std::string&>()), std::move(args)};
+}
+
+std::optional<std::string_view> member_text(std::string_view object, std::string_view name) {
+  std::size_t at = skip_blanks(object, 0);
+  if (at >= object.size() || object[at] != '{') return std::nullopt;
+  std::optional<std::string_view> found;
+  at = skip_blanks(object, at + 1);
+  while (at < object.size() && object[at] == '"') {
+    const std::size_t key_end = string_end(object, at);
+    const std::string_view key = object.substr(at, key_end - at);
+    at = skip_blanks(object, key_end);
+    if (at >= object.size() || object[at] != ':') break;
+    at = skip_blanks(object, at + 1);
+    const std::size_t end = value_end(object, at);
+    if (names(key, name)) found = object.substr(at, end - at);
+    at = skip_blanks(object, end);
+    if (at >= object.size() || object[at] != ',') break;
+    at = skip_blanks(object, at + 1);
+  }
+  return found;
 }
 
 std::string encode_answer(const nlohmann::json& id,

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <expected>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,13 @@ MalformedCall oversized_call();
 // object; a missing or ill-typed id or command; arguments that are not an object, an array or null,
 // or that take more than MAX_ARGS_BYTES. Pure; any thread.
 std::expected<CallMessage, MalformedCall> decode_call(std::string_view text);
+
+// The text of the member `name` of the object that the JSON text `object` holds, as it is
+// written there, without the blanks around it; the last one when the name repeats, which is
+// the one the parser keeps. Nothing when `object` holds no object or the object has no such
+// member. Made for text that decode_call has accepted, or a value within it: on other text
+// it reads nothing outside `object` and returns what it finds. Pure; any thread.
+std::optional<std::string_view> member_text(std::string_view object, std::string_view name);
 
 // The answer text for the call `id`: {"id":…,"ok":true,"value":…} or
 // {"id":…,"ok":false,"error":"…"}. Text that is not valid UTF-8 is replaced, never

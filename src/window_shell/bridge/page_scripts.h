@@ -26,8 +26,11 @@ std::string page_api_script(bool expose_global);
 // The relay, for SCRIPT_WORLD in the top frame.
 std::string_view relay_script();
 
-// A script for SCRIPT_WORLD that hands `event_json` ({"event": …, "payload": …}) to the
-// page's listeners.
-std::string relay_delivery_script(std::string_view event_json);
+// A script for SCRIPT_WORLD that hands the event `event` with `payload_json` to the page's
+// listeners, which read the text {"event": …, "payload": …} with JSON.parse. The payload is
+// written into the script as it is, in a string literal: whatever its bytes, it stays text
+// to the relay. It must be JSON text, valid UTF-8, for the page to read it. Pure; any
+// thread.
+std::string relay_delivery_script(std::string_view event, std::string_view payload_json);
 
 }  // namespace kelvorin::shell::bridge

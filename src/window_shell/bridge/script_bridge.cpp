@@ -51,7 +51,7 @@ void ScriptBridge::receive(IncomingCall incoming, Reply reply) {
       authority->check(message->command, incoming.window_label, incoming.webview_label, *page);
   if (!admission) return refuse(admission.error().message());
 
-  m_core.dispatch_command(CommandCall{
+  CommandCall call{
       .name = std::move(message->command),
       .window_label = std::move(incoming.window_label),
       .webview_label = std::move(incoming.webview_label),
@@ -59,7 +59,11 @@ void ScriptBridge::receive(IncomingCall incoming, Reply reply) {
       .args = std::move(message->args),
       .admitted = admission_json(*admission),
       .answer = answer_for(std::move(message->id), std::move(reply)),
-  });
+  };
+  // The shell's own modules get the call's text too, where an event's payload is as the
+  // page wrote it; the core would route the call to them all the same.
+  if (ShellModules::owns(call.name)) return m_modules.run(std::move(call), incoming.text);
+  m_core.dispatch_command(std::move(call));
 }
 
 Answer ScriptBridge::answer_for(nlohmann::json id, Reply reply) {
@@ -133,6 +137,16 @@ void ScriptBridge::on_run_event(const RunEvent& event) {
 
 void ScriptBridge::publish(std::string_view event, const std::string& payload_json,
                            std::optional<std::string_view> target) {
+  offer(event, payload_json, target, /*is_json=*/false);
+}
+
+void ScriptBridge::publish_json(std::string_view event, std::string_view payload_json,
+                                std::optional<std::string_view> target) {
+  offer(event, payload_json, target, /*is_json=*/true);
+}
+
+void ScriptBridge::offer(std::string_view event, std::string_view payload_json,
+                         std::optional<std::string_view> target, bool is_json) {
   std::vector<std::string> webviews;
   if (target) {
     if (m_subscriptions.listens(*target, event)) webviews.emplace_back(*target);
@@ -142,22 +156,20 @@ void ScriptBridge::publish(std::string_view event, const std::string& payload_js
   // A page could not send a payload this large as a call's arguments; neither does one
   // reach a page, whose relay bounds what it sends the shell by the same measure.
   if (webviews.empty() || payload_json.size() > MAX_ARGS_BYTES) return;
-
   // Checked, not parsed: building a tree of a large payload only to write it out again
-  // would hold the UI thread for nothing. The delivery script escapes what a page's string
-  // literal cannot hold.
-  if (!nlohmann::json::accept(payload_json)) return;
-  const std::string script = relay_delivery_script(
-      R"({"event":)" + to_page_json(std::string(event)) + R"(,"payload":)" + payload_json + "}");
+  // would hold the UI thread for nothing.
+  if (!is_json && !nlohmann::json::accept(payload_json)) return;
+  std::string script = relay_delivery_script(event, payload_json);
 
   if (m_core.runtime().is_ui_thread()) {
     for (const auto& webview : webviews) deliver(webview, script);
     return;
   }
   // The handle keeps the core, and with it this bridge, alive until the task has run.
-  m_core.runtime().post([this, app = m_core.handle(), webviews = std::move(webviews), script] {
-    for (const auto& webview : webviews) deliver(webview, script);
-  });
+  m_core.runtime().post(
+      [this, app = m_core.handle(), webviews = std::move(webviews), script = std::move(script)] {
+        for (const auto& webview : webviews) deliver(webview, script);
+      });
 }
 
 void ScriptBridge::deliver(const std::string& webview, const std::string& script) {

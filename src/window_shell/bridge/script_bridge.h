@@ -89,10 +89,19 @@ class ScriptBridge {
   // on the UI thread.
   void publish(std::string_view event, const std::string& payload_json,
                std::optional<std::string_view> target = std::nullopt);
+  // As publish, for a payload that is JSON text by construction (a value in the text of a
+  // call that was read whole): it is not read again. Any thread; delivered on the UI
+  // thread.
+  void publish_json(std::string_view event, std::string_view payload_json,
+                    std::optional<std::string_view> target = std::nullopt);
 
   const PageSubscriptions& subscriptions() const { return m_subscriptions; }
 
  private:
+  // Hands the event to the pages that listen to it; a payload that `is_json` by
+  // construction is not checked again.
+  void offer(std::string_view event, std::string_view payload_json,
+             std::optional<std::string_view> target, bool is_json);
   void deliver(const std::string& webview, const std::string& script);
   Answer answer_for(nlohmann::json id, Reply reply);
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "window_shell/bridge/call_message.h"
 #include "window_shell/bridge/page_subscriptions.h"
 #include "window_shell/bridge/script_bridge.h"
 #include "window_shell/detail/app_core.h"
@@ -56,9 +57,16 @@ std::optional<PageSubscriptions::HandlerId> handler_argument(const CommandCall& 
   return static_cast<PageSubscriptions::HandlerId>(id);
 }
 
-// The JSON text of the call's payload; null when it has none.
-std::string payload_text(const CommandCall& call) {
+// The JSON text of the call's payload, null when it has none: as the page wrote it in
+// `call_text` when that is at hand, so that a large payload is not written out again and
+// its members keep the page's order; otherwise written out from the arguments.
+std::string payload_text(const CommandCall& call, std::string_view call_text) {
   if (!call.args.is_object()) return "null";
+  if (!call_text.empty()) {
+    const auto args = member_text(call_text, "args");
+    const auto payload = args ? member_text(*args, "payload") : std::nullopt;
+    return payload ? std::string(*payload) : "null";
+  }
   const auto found = call.args.find("payload");
   if (found == call.args.end()) return "null";
   return found->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -79,11 +87,11 @@ bool ShellModules::owns(std::string_view command_key) {
   return false;
 }
 
-void ShellModules::run(CommandCall call) {
+void ShellModules::run(CommandCall call, std::string_view call_text) {
   const auto key = parse_plugin_command_key(call.name);
   if (!key) return not_supported(call);
   if (key->module == "window") return run_window(key->command, call);
-  if (key->module == "event") return run_event(key->command, call);
+  if (key->module == "event") return run_event(key->command, call, call_text);
   if (key->module == "app") return run_app(key->command, call);
   not_supported(call);
 }
@@ -121,7 +129,8 @@ void ShellModules::run_window(std::string_view command, CommandCall& call) {
   not_supported(call);
 }
 
-void ShellModules::run_event(std::string_view command, CommandCall& call) {
+void ShellModules::run_event(std::string_view command, CommandCall& call,
+                             std::string_view call_text) {
   if (command != "listen" && command != "unlisten" && command != "emit" && command != "emit_to") {
     return not_supported(call);
   }
@@ -145,16 +154,20 @@ void ShellModules::run_event(std::string_view command, CommandCall& call) {
     }
     return;
   }
+  // The payload is JSON text of a call that was read whole, so it goes to pages without
+  // being read again.
   if (command == "emit") {
     // Native listeners and every listening page, as an emit from native code.
-    m_core.emit(*event, payload_text(call));
+    const std::string payload = payload_text(call, call_text);
+    m_core.notify_listeners(*event, payload);
+    m_bridge.publish_json(*event, payload);
   } else {
     const auto target = text_argument(call, "target");
     if (!target) {
       call.answer.reject("command " + call.name + " needs a target label");
       return;
     }
-    m_bridge.publish(*event, payload_text(call), *target);
+    m_bridge.publish_json(*event, payload_text(call, call_text), *target);
   }
   call.answer.resolve(nullptr);
 }

@@ -227,17 +227,24 @@ void AppCore::unlisten(ListenerId id) {
 }
 
 void AppCore::emit(std::string_view event, const std::string& payload) {
-  std::vector<std::shared_ptr<EventListener>> matching;
+  notify_listeners(event, payload);
   PageEventSink sink;
+  {
+    std::lock_guard lock(m_listener_mutex);
+    sink = m_page_sink;
+  }
+  if (sink) sink(event, payload);
+}
+
+void AppCore::notify_listeners(std::string_view event, const std::string& payload) {
+  std::vector<std::shared_ptr<EventListener>> matching;
   {
     std::lock_guard lock(m_listener_mutex);
     for (const auto& listener : m_listeners) {
       if (listener.event == event) matching.push_back(listener.callback);
     }
-    sink = m_page_sink;
   }
   for (const auto& callback : matching) (*callback)(payload);
-  if (sink) sink(event, payload);
 }
 
 void AppCore::set_page_event_sink(PageEventSink sink) {

@@ -114,6 +114,9 @@ class AppCore final : public RuntimeHost, public std::enable_shared_from_this<Ap
   ListenerId listen(std::string event, EventListener listener);
   void unlisten(ListenerId id);
   void emit(std::string_view event, const std::string& payload);
+  // The native half of emit: the listeners of `event`, not the pages. For the bridge, which
+  // carries a page's own emit to pages itself. Any thread.
+  void notify_listeners(std::string_view event, const std::string& payload);
   // Where emitted events go after the native listeners: the script bridge's seam.
   using PageEventSink = std::function<void(std::string_view event, const std::string& payload)>;
   void set_page_event_sink(PageEventSink sink);

@@ -412,6 +412,67 @@ TEST_F(BridgeGtkTest, EventsTravelBetweenNativeCodeAndPages) {
   EXPECT_EQ(pongs, (std::vector<std::string>{R"({"got":{"n":1}})"}));
 }
 
+// Payloads whose text is hard to carry into a script, from native code and from the page's
+// own emit: each reaches the listener as JSON.parse reads its text (for the page's own
+// emit: as JSON carries what it sent), the engine's own string and number forms included.
+TEST_F(BridgeGtkTest, EventPayloadsArriveAsTheirJsonTextReads) {
+  const std::vector<std::string> payloads = {
+      R"("it's \"quoted\", back\\slashed \\' and \\\\")",
+      "\"line \xE2\x80\xA8 and paragraph \xE2\x80\xA9 separators, escaped \\u2028\\u2029\"",
+      R"("</script><script>document.title = 'taken'</script><!--")",
+      R"("'); document.title = 'taken'; ('")",
+      R"({"__proto__": {"polluted": true}, "constructor": 1, "a": {"__proto__": null}})",
+      std::string(120, '[') + "1" + std::string(120, ']'),
+      R"([1.7976931348623157e308, -0, 12345678901234567890123, 5e-324, 0.1, -1.5E-7, 9007199254740993])",
+      "[1,\r\n\t2 ,\n 3\r]",
+      "\"\xC3\xA9 \xE2\x9C\x93 \xF0\x9F\x98\x80 \\ud83d\\ude00 \\u0000 \\u00e9 \\/\"",
+      R"("")",
+      "null",
+  };
+  AppHandle app = start({{"/payloads.html", page(R"(<script>
+    // Alike as values: same types, numbers by Object.is, same own keys in the same order,
+    // same prototypes.
+    function same(a, b) {
+      if (typeof a !== typeof b) return false;
+      if (typeof a === 'number') return Object.is(a, b);
+      if (a === null || b === null || typeof a !== 'object') return a === b;
+      if (Object.getPrototypeOf(a) !== Object.getPrototypeOf(b)) return false;
+      const keys = Object.getOwnPropertyNames(a);
+      const others = Object.getOwnPropertyNames(b);
+      return keys.length === others.length &&
+          keys.every((key, i) => key === others[i] && same(a[key], b[key]));
+    }
+    const got = [];
+    let want = null;  // set by the test: the payload texts, as JSON.parse reads them
+    let own = false;
+    function check() {
+      if (want === null || got.length < want.length) return;
+      const seen = got.splice(0).map((payload, i) =>
+          same(payload, own ? JSON.parse(JSON.stringify(want[i])) : want[i]));
+      if (own) return done({ native: window.native, own: seen, title: document.title });
+      window.native = seen;
+      own = true;
+      want.forEach(payload => B.emit('payloads', payload));
+    }
+    B.listen('payloads', payload => { got.push(payload); check(); })
+        .then(() => { document.title = 'listening'; });
+  </script>)")}});
+  open("payloads.html");
+  ASSERT_EQ(wait_title("listening"), "");
+  json texts = json::array();
+  for (const auto& payload : payloads) {
+    app.emit("payloads", payload);
+    texts.push_back(payload);
+  }
+  // Through another road into the page: a JSON string literal in ASCII.
+  const std::string set =
+      "want = " + texts.dump(-1, ' ', true) + ".map(text => JSON.parse(text)); check();";
+  webkit_web_view_evaluate_javascript(main_view(), set.c_str(), -1, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+  const json all(payloads.size(), true);
+  EXPECT_EQ(wait_done(), (json{{"native", all}, {"own", all}, {"title", "listening"}}));
+}
+
 TEST_F(BridgeGtkTest, ResizeEventsReachAPageListener) {
   start({{"/resize.html", page(R"(<script>
     B.window.current().onResized(size => {

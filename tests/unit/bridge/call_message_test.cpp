@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace kelvorin::shell::bridge {
@@ -122,6 +123,55 @@ TEST(CallMessage, AnswersAreAsciiAndSurviveInvalidUtf8) {
   for (const char c : answer) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
   const auto read = nlohmann::json::parse(answer);
   EXPECT_EQ(read["error"], "bad \xef\xbf\xbd byte, line\xe2\x80\xa8separator");
+}
+
+struct Member {
+  std::string name;
+  std::string object;
+  std::string member;
+  // The member's text; nothing when there is none.
+  std::optional<std::string> text;
+  friend void PrintTo(const Member& c, std::ostream* out) { *out << c.name; }
+};
+
+class MemberText : public ::testing::TestWithParam<Member> {};
+
+// The text found is the value the parser reads for that member, as the object writes it.
+TEST_P(MemberText, IsTheValueThatTheParserKeeps) {
+  const Member& c = GetParam();
+  const auto found = member_text(c.object, c.member);
+  ASSERT_EQ(found.has_value(), c.text.has_value()) << (found ? *found : "nothing");
+  if (!found) return;
+  EXPECT_EQ(*found, *c.text);
+  const auto tree = nlohmann::json::parse(c.object);
+  EXPECT_EQ(nlohmann::json::parse(*found), tree.at(c.member));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CallMessage, MemberText,
+    ::testing::Values(
+        Member{"first", R"({"a":1,"b":2})", "a", "1"},
+        Member{"last", R"({"a":1,"b":[2]})", "b", "[2]"},
+        Member{"blanks_around", " \r\n{ \"a\" :\t\"x\" \n, \"b\" : { } } ", "b", "{ }"},
+        Member{"nested_members_of_that_name_are_not_it",
+               R"({"x":{"payload":1},"payload":[{"payload":2}],"y":"\"payload\":3"})", "payload",
+               R"([{"payload":2}])"},
+        Member{"strings_that_hold_brackets_quotes_and_backslashes",
+               R"({"a":["}]\"{[", "\\", "\\\"", {"k\"}":"]"}],"b":true})", "a",
+               R"(["}]\"{[", "\\", "\\\"", {"k\"}":"]"}])"},
+        Member{"escaped_name", R"({"p\u0061yload":"x"})", "payload", R"("x")"},
+        Member{"repeated_name_the_last", R"({"a":1,"a":{"b":2},"c":3})", "a", R"({"b":2})"},
+        Member{"numbers_as_written", R"({"a":-0,"b":1.50E+2})", "b", "1.50E+2"},
+        Member{"null", R"({"a":null})", "a", "null"},
+        Member{"missing", R"({"a":1})", "b", std::nullopt},
+        Member{"empty_object", "{}", "a", std::nullopt},
+        Member{"prefix_of_a_name", R"({"ab":1})", "a", std::nullopt}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(CallMessage, MemberTextFindsNothingOutsideAnObject) {
+  for (const std::string_view text : {"", "[1]", R"("a")", "null", " ", "1"}) {
+    EXPECT_FALSE(member_text(text, "a")) << text;
+  }
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
+#include "script_literal.h"
 #include "window_shell/bridge/call_message.h"
 
 namespace kelvorin::shell::bridge {
@@ -43,18 +45,43 @@ TEST(PageScripts, TheRelayRefusesCallsByTheShellsOwnLimit) {
   EXPECT_NE(relay.find('"' + oversized_call().reason + '"'), std::string::npos);
 }
 
-TEST(PageScripts, DeliveryHandsTheEventTextOverAsOneStringLiteral) {
-  const std::string text = R"({"event":"a'b","payload":"\"); alert(1); (\"")"
-                           "\n\xe2\x80\xa8";
-  const std::string script = relay_delivery_script(text);
-  const std::string prefix = "globalThis.__kelvorinRelayDeliver(";
-  ASSERT_TRUE(script.starts_with(prefix));
-  ASSERT_TRUE(script.ends_with(");"));
-  const std::string literal = script.substr(prefix.size(), script.size() - prefix.size() - 2);
-  // A JSON string literal in ASCII is a JavaScript string literal with the same value.
-  for (const char c : literal) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
-  EXPECT_EQ(nlohmann::json::parse(literal).get<std::string>(), text);
+struct Delivery {
+  std::string name;
+  std::string event;
+  std::string payload;
+  friend void PrintTo(const Delivery& c, std::ostream* out) { *out << c.name; }
+};
+
+class DeliveryScript : public ::testing::TestWithParam<Delivery> {};
+
+// The script is one call with one string literal, whatever the payload holds, and the
+// literal's value is the event's JSON text with the payload's bytes unchanged.
+TEST_P(DeliveryScript, HandsTheEventTextOverAsOneStringLiteral) {
+  const Delivery& c = GetParam();
+  const std::string script = relay_delivery_script(c.event, c.payload);
+  const std::string_view call = "globalThis.__kelvorinRelayDeliver(";
+  ASSERT_TRUE(script.starts_with(call)) << script;
+  const auto literal = read_literal(std::string_view(script).substr(call.size()));
+  ASSERT_TRUE(literal.has_value()) << script;
+  EXPECT_EQ(literal->second, ");");
+  EXPECT_EQ(literal->first, R"({"event":)" + nlohmann::json(c.event).dump(-1, ' ', true) +
+                                R"(,"payload":)" + c.payload + "}");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    PageScripts, DeliveryScript,
+    ::testing::Values(
+        Delivery{"plain", "ping", R"({"n":1})"},
+        Delivery{"quotes_and_backslashes", "a'b\"c\\d", R"(["it's", "\"", "\\", "\\'", "\u0027"])"},
+        Delivery{"a_way_out_of_the_literal", "e", R"("'); alert(1); ('")"},
+        Delivery{"line_breaks_between_tokens", "e", "[1,\r\n 2,\n3\r]"},
+        Delivery{"line_and_paragraph_separators", "e\xE2\x80\xA8", "\"\xE2\x80\xA8\xE2\x80\xA9\""},
+        Delivery{"other_characters_that_begin_alike", "e",
+                 "\"\xE2\x82\xAC \xE2\x80\x94 \xE2\x80\xAA\xE2\x80\""},
+        Delivery{"a_lead_byte_at_the_end", "e", "\"\xE2"},
+        Delivery{"markup", "e", R"("</script><script>alert(1)</script><!--")"},
+        Delivery{"nothing", "", ""}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace kelvorin::shell::bridge

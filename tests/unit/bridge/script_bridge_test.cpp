@@ -8,6 +8,7 @@
 
 #include <thread>
 
+#include "script_literal.h"
 #include "window_shell/access/access_authority.h"
 #include "window_shell/bridge/call_message.h"
 #include "window_shell/bridge/calling_page.h"
@@ -426,11 +427,12 @@ TEST_F(ScriptBridgeTest, AppCommandsAnswerFromTheConfiguration) {
 std::vector<json> events_for(const std::vector<std::pair<std::string, std::string>>& delivered,
                              std::string_view label) {
   std::vector<json> events;
-  const std::string prefix = "globalThis.__kelvorinRelayDeliver(";
+  const std::string_view call = "globalThis.__kelvorinRelayDeliver(";
   for (const auto& [to, script] : delivered) {
     if (to != label) continue;
-    const auto literal = script.substr(prefix.size(), script.size() - prefix.size() - 2);
-    events.push_back(json::parse(json::parse(literal).get<std::string>()));
+    const auto literal = read_literal(std::string_view(script).substr(call.size()));
+    EXPECT_TRUE(literal && script.starts_with(call) && literal->second == ");") << script;
+    events.push_back(literal ? json::parse(literal->first, nullptr, false) : json());
   }
   return events;
 }
@@ -450,6 +452,30 @@ TEST_F(ScriptBridgeTest, NativeAndPageEmitsReachThePagesThatListen) {
             (std::vector<json>{{{"event", "ping"}, {"payload", {{"n", 1}}}},
                                {{"event", "ping"}, {"payload", {{"n", 2}}}}}));
   EXPECT_TRUE(events_for(m_delivered, "other").empty());
+}
+
+// A page's payload goes on as the page wrote it: members in its order, numbers as written.
+TEST_F(ScriptBridgeTest, APagesPayloadGoesOnAsThePageWroteIt) {
+  EXPECT_EQ(call("plugin:event|listen", {{"event", "ping"}, {"handler", 1}}), ok(1));
+  std::vector<std::string> native;
+  m_app.handle().listen("ping", [&](const std::string& payload) { native.push_back(payload); });
+  const std::string payload = R"({"z":1, "a":[1.50,-0,"\u00e9'\\"],"a":{}})";
+  EXPECT_EQ(send(Page{}, R"({"id":41,"command":"plugin:event|emit","args":{"payload":[0],)"
+                         R"("event":"ping","payload":)" +
+                             payload + "}}"),
+            ok(nullptr));
+  EXPECT_EQ(send(Page{}, R"({"id":41,"command":"plugin:event|emit_to","args":{"target":"main",)"
+                         R"("event":"ping","payload":)" +
+                             payload + "}}"),
+            ok(nullptr));
+  m_app.run_until_idle();
+  EXPECT_EQ(native, std::vector<std::string>{payload});
+  ASSERT_EQ(m_delivered.size(), 2u);
+  for (const auto& [to, script] : m_delivered) {
+    const auto literal = read_literal(std::string_view(script).substr(script.find('\'')));
+    ASSERT_TRUE(literal) << script;
+    EXPECT_EQ(literal->first, R"({"event":"ping","payload":)" + payload + "}");
+  }
 }
 
 TEST_F(ScriptBridgeTest, EmitsFromAnotherThreadAreDeliveredOnTheUiThread) {
