@@ -1,5 +1,5 @@
 #include "lib/run.h"
-#include "window_shell/private_files.h"
+#include "window_shell/system/private_files.h"
 
 int main(int argc, char** argv) {
   // Website data, cache, log and sockets are the user's alone, whoever makes them.

@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "window_shell/builtin_files.h"
+#include "window_shell/builtin_pages/builtin_files.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "definition/definition_data.h"
-#include "window_shell/page_provider.h"
+#include "window_shell/builtin_pages/page_provider.h"
 
 namespace kelvorin::definition {
 

@@ -6,12 +6,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "window_shell/page_provider.h"
+#include "window_shell/builtin_pages/page_provider.h"
 
 namespace kelvorin::shell {
 

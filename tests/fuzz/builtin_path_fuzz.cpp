@@ -16,8 +16,8 @@
 
 #include "fuzz_support.h"
 #include "lib/unicode_text.h"
-#include "window_shell/builtin_files.h"
-#include "window_shell/page_provider.h"
+#include "window_shell/builtin_pages/builtin_files.h"
+#include "window_shell/builtin_pages/page_provider.h"
 
 namespace {
 

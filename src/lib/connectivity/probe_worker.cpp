@@ -1,7 +1,7 @@
 #include "lib/connectivity/probe_worker.h"
 
 #include "lib/connectivity/reachability.h"
-#include "window_shell/proxy_lookup.h"
+#include "window_shell/system/proxy_lookup.h"
 
 namespace kelvorin {
 

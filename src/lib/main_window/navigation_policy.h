@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "url/url.h"
-#include "window_shell/builtin_origin.h"
+#include "window_shell/builtin_pages/builtin_origin.h"
 
 namespace kelvorin {
 

@@ -5,7 +5,7 @@
 #include "lib/main_window/main_window.h"
 #include "lib/main_window/window_navigation.h"
 #include "lib/startup/diagnostic_log.h"
-#include "window_shell/builtin_origin.h"
+#include "window_shell/builtin_pages/builtin_origin.h"
 #include "window_shell/window.h"
 
 namespace kelvorin {

@@ -7,9 +7,9 @@
 
 #include <cerrno>
 
-#include "window_shell/log_dir.h"
 #include "window_shell/posix/unique_fd.h"
-#include "window_shell/private_files.h"
+#include "window_shell/system/log_dir.h"
+#include "window_shell/system/private_files.h"
 
 namespace kelvorin {
 

@@ -1,7 +1,7 @@
 #include "window_shell/bridge/calling_page.h"
 
 #include "url/url.h"
-#include "window_shell/builtin_origin.h"
+#include "window_shell/builtin_pages/builtin_origin.h"
 
 namespace kelvorin::shell::bridge {
 namespace {

@@ -3,11 +3,11 @@
 #include <set>
 
 #include "window_shell/bridge/page_scripts.h"
-#include "window_shell/builtin_origin.h"
+#include "window_shell/builtin_pages/builtin_origin.h"
 #include "window_shell/command_call.h"
 #include "window_shell/fatal_error.h"
-#include "window_shell/log_dir.h"
-#include "window_shell/private_files.h"
+#include "window_shell/system/log_dir.h"
+#include "window_shell/system/private_files.h"
 
 namespace kelvorin::shell::detail {
 

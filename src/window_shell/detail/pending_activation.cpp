@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "window_shell/activation_token.h"
+#include "window_shell/system/activation_token.h"
 
 namespace kelvorin::shell::detail {
 

@@ -18,8 +18,8 @@
 #include "window_shell/bridge/script_bridge.h"
 #include "window_shell/error.h"
 #include "window_shell/menu.h"
-#include "window_shell/private_files.h"
 #include "window_shell/run_event.h"
+#include "window_shell/system/private_files.h"
 #include "window_shell/web_view.h"
 #include "window_shell/window_settings.h"
 
@@ -93,8 +93,8 @@ class RuntimeHost {
   // The page API script for every page, as the configuration asks for it.
   virtual std::string page_api_script() const = 0;
   // See ScriptBridge::attach_page, detach_page, page_replaced and receive.
-  virtual bridge::ScriptBridge::ChannelId attach_page(const std::string& webview,
-                                                      bridge::ScriptBridge::PageChannel channel) = 0;
+  virtual bridge::ScriptBridge::ChannelId attach_page(
+      const std::string& webview, bridge::ScriptBridge::PageChannel channel) = 0;
   virtual void detach_page(const std::string& webview, bridge::ScriptBridge::ChannelId id) = 0;
   virtual void page_replaced(const std::string& webview) = 0;
   virtual void receive_call(bridge::IncomingCall call, bridge::ScriptBridge::Reply reply) = 0;

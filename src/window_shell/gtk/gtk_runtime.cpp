@@ -1,7 +1,7 @@
 #include "window_shell/gtk/gtk_runtime.h"
 
-#include "window_shell/builtin_files.h"
-#include "window_shell/builtin_origin.h"
+#include "window_shell/builtin_pages/builtin_files.h"
+#include "window_shell/builtin_pages/builtin_origin.h"
 #include "window_shell/gtk/default_handler.h"
 #include "window_shell/gtk/gtk_window_backend.h"
 #include "window_shell/gtk/proxy_lookup.h"

@@ -20,7 +20,7 @@
 #include "definition/build_app_definition.h"
 #include "loopback_server.h"
 #include "window_shell/builder.h"
-#include "window_shell/builtin_origin.h"
+#include "window_shell/builtin_pages/builtin_origin.h"
 #include "window_shell/detail/app_core.h"
 #include "window_shell/plugins/opener/opener_plugin.h"
 #include "window_shell/window.h"

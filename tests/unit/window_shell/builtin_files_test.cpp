@@ -1,6 +1,6 @@
 // The request-path rules for built-in files and their media types.
 
-#include "window_shell/builtin_files.h"
+#include "window_shell/builtin_pages/builtin_files.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "window_shell/page_provider.h"
+#include "window_shell/builtin_pages/page_provider.h"
 
 namespace kelvorin::shell::test {
 

@@ -5,10 +5,10 @@
 
 #include <map>
 
-#include "window_shell/builtin_origin.h"
+#include "window_shell/builtin_pages/builtin_origin.h"
 #include "window_shell/color.h"
 #include "window_shell/command_call.h"
-#include "window_shell/log_dir.h"
+#include "window_shell/system/log_dir.h"
 
 namespace kelvorin::shell {
 namespace {

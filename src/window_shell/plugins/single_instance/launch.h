@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "window_shell/activation_token.h"
+#include "window_shell/system/activation_token.h"
 
 namespace kelvorin::shell {
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "window_shell/private_files.h"
+#include "window_shell/system/private_files.h"
 
 namespace kelvorin::shell {
 namespace {

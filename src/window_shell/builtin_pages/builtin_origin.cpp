@@ -1,4 +1,4 @@
-#include "window_shell/builtin_origin.h"
+#include "window_shell/builtin_pages/builtin_origin.h"
 
 namespace kelvorin::shell {
 

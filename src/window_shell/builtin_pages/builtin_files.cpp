@@ -1,4 +1,4 @@
-#include "window_shell/builtin_files.h"
+#include "window_shell/builtin_pages/builtin_files.h"
 
 #include <array>
 #include <cctype>

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "window_shell/page_provider.h"
+#include "window_shell/builtin_pages/page_provider.h"
 
 namespace kelvorin::shell {
 

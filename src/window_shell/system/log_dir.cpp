@@ -1,4 +1,4 @@
-#include "window_shell/log_dir.h"
+#include "window_shell/system/log_dir.h"
 
 #include <pwd.h>
 #include <unistd.h>

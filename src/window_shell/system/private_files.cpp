@@ -1,4 +1,4 @@
-#include "window_shell/private_files.h"
+#include "window_shell/system/private_files.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

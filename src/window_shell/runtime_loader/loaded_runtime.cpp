@@ -16,7 +16,7 @@
 
 #include "window_shell/fatal_error.h"
 #include "window_shell/gtk/runtime_module.h"
-#include "window_shell/log_dir.h"
+#include "window_shell/system/log_dir.h"
 
 namespace kelvorin::shell::detail {
 namespace {

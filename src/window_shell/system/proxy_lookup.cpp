@@ -1,4 +1,4 @@
-#include "window_shell/proxy_lookup.h"
+#include "window_shell/system/proxy_lookup.h"
 
 #include "window_shell/detail/app_core.h"
 
