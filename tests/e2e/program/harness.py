@@ -179,15 +179,12 @@ def click_the_page(server, over="/over", app_id=APP_ID):
         import wayland
         rect = wait_for(lambda: wayland.window(app_id), "the program's window")["rect"]
         x, y = rect["x"] + rect["width"] // 2, rect["y"] + rect["height"] // 2
-        pointer = wayland.VirtualPointer()
-        try:
-            wiggle = iter(range(1 << 30))
-            wait_for(lambda: pointer.move_to(x + next(wiggle) % 2, y) or server.seen(over),
-                     "the page to see the pointer")
-            pointer.press()
-            pointer.release()
-        finally:
-            pointer.close()
+        pointer = wayland.pointer()
+        wiggle = iter(range(1 << 30))
+        wait_for(lambda: pointer.move_to(x + next(wiggle) % 2, y) or server.seen(over),
+                 "the page to see the pointer")
+        pointer.press()
+        pointer.release()
         return
     # Debian's python3 carries python3-xlib; the one running the tests need not.
     screen = subprocess.run(["xdpyinfo"], capture_output=True, text=True).stdout

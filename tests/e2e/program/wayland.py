@@ -164,6 +164,23 @@ class VirtualPointer:
         self.conn.sock.close()
 
 
+_pointer = None
+
+
+def pointer():
+    """The one virtual pointer of this process, made at the first call and kept until the
+    process ends, as a user keeps one mouse. Closing a virtual pointer takes the seat's
+    pointer away from every client and a new one gives it back; a client gets the new
+    device's events only once it has asked for a pointer in answer, so a press sent before
+    that is lost. The page cannot tell: when a click changes what lies under the resting
+    pointer, the engine fires hover events of its own there, so the page may say it sees
+    the pointer before a new one reaches it."""
+    global _pointer
+    if _pointer is None:
+        _pointer = VirtualPointer()
+    return _pointer
+
+
 class ClickWindow:
     """A small window of its own that, once clicked, asks the compositor for an activation
     token in the click's name, as a launcher does before it starts a program."""
