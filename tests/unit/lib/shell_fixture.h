@@ -60,6 +60,22 @@ class FakeClock {
   std::shared_ptr<std::atomic<long long>> m_now = std::make_shared<std::atomic<long long>>(0);
 };
 
+// Makes a `Counter` on a fake clock and calls `ask` on it at each of `times` (from 0, in
+// order): its answers, in order. For the tables of the time-bound records.
+template <typename Counter, typename Ask>
+auto answers_at(const std::vector<std::chrono::milliseconds>& times, Ask ask) {
+  FakeClock clock;
+  Counter counter(clock.function());
+  std::vector<decltype(ask(counter))> answers;
+  std::chrono::milliseconds now{0};
+  for (auto at : times) {
+    clock.advance(at - now);
+    now = at;
+    answers.push_back(ask(counter));
+  }
+  return answers;
+}
+
 struct FixtureOptions {
   std::vector<std::string> process_args{std::string(PROGRAM_PATH)};
   // No fallback thread unless a test asks for one.

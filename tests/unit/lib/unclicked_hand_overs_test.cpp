@@ -31,16 +31,9 @@ TEST(UnclickedHandOvers, OneASecondAndOneWordPerBurst) {
       {"the same moment", {5s, 5s}, {H, S}},
   };
   for (const Case& c : cases) {
-    FakeClock clock;
-    UnclickedHandOvers bound(clock.function());
-    std::vector<Answer> answers;
-    std::chrono::milliseconds now{0};
-    for (auto at : c.at) {
-      clock.advance(at - now);
-      now = at;
-      answers.push_back(bound.ask());
-    }
-    EXPECT_EQ(answers, c.expected) << c.name;
+    EXPECT_EQ(answers_at<UnclickedHandOvers>(c.at, [](auto& counter) { return counter.ask(); }),
+              c.expected)
+        << c.name;
   }
 }
 

@@ -32,16 +32,9 @@ TEST(WebProcessEnds, ThreeEndsWithinAMinuteShowTheOfflinePage) {
       {"quiet again after a burst", {0s, 1s, 2s, 200s, 201s}, {R, R, O, R, R}},
   };
   for (const Case& c : cases) {
-    FakeClock clock;
-    WebProcessEnds ends(clock.function());
-    std::vector<Answer> answers;
-    std::chrono::milliseconds now{0};
-    for (auto at : c.at) {
-      clock.advance(at - now);
-      now = at;
-      answers.push_back(ends.record());
-    }
-    EXPECT_EQ(answers, c.expected) << c.name;
+    EXPECT_EQ(answers_at<WebProcessEnds>(c.at, [](auto& counter) { return counter.record(); }),
+              c.expected)
+        << c.name;
   }
 }
 
