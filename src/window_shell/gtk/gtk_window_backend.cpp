@@ -266,13 +266,17 @@ bool is_click(WebKitNavigationAction* action) {
           type == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED);
 }
 
-std::string origin_of(const char* uri) {
-  WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(uri != nullptr ? uri : "");
+// Takes `origin` over.
+std::string origin_text(WebKitSecurityOrigin* origin) {
   gchar* text = webkit_security_origin_to_string(origin);
   std::string result = text != nullptr ? text : "";
   g_free(text);
   webkit_security_origin_unref(origin);
   return result;
+}
+
+std::string origin_of(const char* uri) {
+  return origin_text(webkit_security_origin_new_for_uri(uri != nullptr ? uri : ""));
 }
 
 }  // namespace
@@ -342,11 +346,9 @@ gboolean GtkWindowBackend::on_authenticate(WebKitWebView*, WebKitAuthenticationR
   return guard_ui<gboolean>(FALSE, [&]() -> gboolean {
     auto* backend = static_cast<GtkWindowBackend*>(self);
     const auto& filter = backend->m_request.settings.navigation_filter;
-    WebKitSecurityOrigin* asking = webkit_authentication_request_get_security_origin(request);
-    gchar* text = webkit_security_origin_to_string(asking);
-    const std::string origin = text != nullptr ? text : "";
-    g_free(text);
-    webkit_security_origin_unref(asking);
+    // The request hands its origin over (transfer full).
+    const std::string origin =
+        origin_text(webkit_authentication_request_get_security_origin(request));
     // The policy judges scheme and host, which the origin carries.
     const auto url = url::Url::parse(origin + "/");
     if (!filter || (url && filter(*url))) return FALSE;  // the engine asks the user
