@@ -83,8 +83,8 @@ std::expected<UrlPattern, PatternError> UrlPattern::parse(std::string_view const
       value = "*";
     }
   }
-  UrlPattern pattern;
-  pattern.m_text = constructor_string;
+  Compiled pattern;
+  pattern.text = constructor_string;
   const auto compile = [&](UrlPatternComponent component, Canonicalizer canonicalize,
                            char prefix_code_point = '\0') -> std::optional<PatternError> {
     auto compiled =
@@ -140,7 +140,7 @@ std::expected<UrlPattern, PatternError> UrlPattern::parse(std::string_view const
       }
     }
   }
-  return pattern;
+  return UrlPattern(std::move(pattern));
 }
 
 bool UrlPattern::matches(const Url& url) const {

@@ -13,10 +13,12 @@
 // Literal text is canonicalised as the URL parser writes each component (lower-case scheme
 // and host, IDNA for a host without wildcards, percent-encoding, default port dropped), and
 // matching compares bytes without case folding. A compiled pattern is immutable and may be
-// used from any thread.
+// used from any thread; copies share it, so a table that repeats a pattern in many entries
+// holds it once.
 
 #include <array>
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -40,6 +42,11 @@ class UrlPattern {
     Standard,
   };
 
+  // Copies share the compiled pattern. Moves copy too (no move operations are declared),
+  // so that no pattern is ever left empty.
+  UrlPattern(const UrlPattern&) = default;
+  UrlPattern& operator=(const UrlPattern&) = default;
+
   // Parses and compiles `constructor_string`. Fails with Invalid where the standard's
   // constructor throws a TypeError, and with Unsupported for syntax named above.
   static std::expected<UrlPattern, PatternError> parse(std::string_view constructor_string,
@@ -50,7 +57,7 @@ class UrlPattern {
   bool matches(const Url& url) const;
 
   // The text the pattern was parsed from, unchanged.
-  std::string_view text() const { return m_text; }
+  std::string_view text() const { return m_compiled->text; }
 
   // The canonical pattern string of one component, as the standard's getters spell it
   // ("*" for a component that matches anything).
@@ -59,17 +66,24 @@ class UrlPattern {
   }
 
  private:
-  UrlPattern() = default;
+  struct Compiled {
+    std::string text;
+    std::array<pattern_detail::CompiledComponent, URL_PATTERN_COMPONENT_COUNT> components;
 
-  pattern_detail::CompiledComponent& slot(UrlPatternComponent which) {
-    return m_components[static_cast<std::size_t>(which)];
-  }
+    pattern_detail::CompiledComponent& slot(UrlPatternComponent which) {
+      return components[static_cast<std::size_t>(which)];
+    }
+  };
+
+  explicit UrlPattern(Compiled compiled)
+      : m_compiled(std::make_shared<const Compiled>(std::move(compiled))) {}
+
   const pattern_detail::CompiledComponent& slot(UrlPatternComponent which) const {
-    return m_components[static_cast<std::size_t>(which)];
+    return m_compiled->components[static_cast<std::size_t>(which)];
   }
 
-  std::string m_text;
-  std::array<pattern_detail::CompiledComponent, URL_PATTERN_COMPONENT_COUNT> m_components;
+  // Never null.
+  std::shared_ptr<const Compiled> m_compiled;
 };
 
 }  // namespace kelvorin::url
