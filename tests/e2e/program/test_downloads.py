@@ -29,7 +29,7 @@ PAGE = """<!doctype html><title>app</title><body style="margin:0"><script>
     if (name) a.download = name;
     a.textContent = 'download';
     a.style = 'position:fixed;inset:0;display:block;background:#cde';
-    a.addEventListener('mousemove', () => fetch('/over-' + i), {{once: true}});
+    a.addEventListener('mousemove', () => fetch('/over-' + i + '.'), {{once: true}});
     a.addEventListener('click', () => setTimeout(() => a.remove(), 0));
     document.body.append(a);
     return a;
@@ -70,6 +70,7 @@ SERVER_BYTES = b"SERVER-BYTES-7d1f"
 PAGE_BYTES = "PAGE-BYTES-52ac"
 MARKERS = (SERVER_BYTES, PAGE_BYTES.encode())
 NOT_SAVED = " not saved; the program saves no downloads"
+NAMES = ("report.txt", "notes.txt", "link.txt", "data.bin")
 
 
 def attachment(name):
@@ -103,8 +104,8 @@ ROWS = {
     "data_address_by_script": (
         "i => link('data:text/plain,' + BYTES, 'notes.txt', i).click()", False, None, None),
     "attachment_in_a_frame": (
-        "() => frame('/attach/report.txt?frame=1')", False, "{app}/attach/report.txt\\?\\[redacted\\]",
-        "report.txt"),
+        "() => frame('/attach/report.txt?frame=1')", False,
+        "{app}/attach/report.txt\\?\\[redacted\\]", "report.txt"),
     "attachment_in_a_cross_origin_localhost_frame": (
         "() => frame(LOCALHOST + '/attach/report.txt')", False,
         "{localhost}/attach/report.txt", "report.txt"),
@@ -137,9 +138,10 @@ def snapshot(top):
     return found
 
 
-def files_holding(top, markers):
-    """The files below `top` whose bytes hold any of `markers`."""
-    holding = []
+def traces(top):
+    """The paths below `top` that a download would leave: a file named after one of the
+    suggested names (a partial file too), or one whose bytes hold a download's."""
+    found = []
     for folder, _, files in os.walk(top):
         for name in files:
             path = pathlib.Path(folder) / name
@@ -147,9 +149,9 @@ def files_holding(top, markers):
                 data = path.read_bytes() if not path.is_symlink() else b""
             except OSError:
                 continue
-            if any(m in data for m in markers):
-                holding.append(str(path))
-    return holding
+            if name.startswith(NAMES) or any(m in data for m in MARKERS):
+                found.append(str(path))
+    return sorted(found)
 
 
 class DownloadsTest(unittest.TestCase):
@@ -163,7 +165,7 @@ class DownloadsTest(unittest.TestCase):
         (self.home / "keep" / "target.txt").write_text("the user's target\n")
         for folder in (self.home, self.home / "Downloads"):
             folder.mkdir(exist_ok=True)
-            for name in ("report.txt", "notes.txt", "data.bin"):
+            for name in ("report.txt", "notes.txt", "data.bin"):  # link.txt: below
                 (folder / name).write_text(f"the user's {name}\n")
                 (folder / name).chmod(0o640)
             (folder / "link.txt").symlink_to(self.home / "keep" / "target.txt")
@@ -203,16 +205,18 @@ class DownloadsTest(unittest.TestCase):
         app = server.url
         localhost = f"http://localhost:{server.port}"
         head, tail = PAGE_BYTES.rsplit("-", 1)
-        server.pages["/"] = PAGE.format(localhost=localhost, bytes_head=head, bytes_tail=tail, rows=", ".join(
-            f"{name}: {action}" for name, (action, *_) in ROWS.items()))
+        rows = ", ".join(f"{name}: {action}" for name, (action, *_) in ROWS.items())
+        server.pages["/"] = PAGE.format(localhost=localhost, bytes_head=head, bytes_tail=tail,
+                                        rows=rows)
 
         users = snapshot(self.home)
+        left = traces(self.desktop.root)  # the user's own files
         self.desktop.start(app + "/", extra_env={"TMPDIR": str(self.tmp)})
         expected = []
         for i, (name, (_, clicked, address, suggested)) in enumerate(ROWS.items()):
             release(i)
             if clicked:
-                click_the_page(server, over=f"/over-{i}")
+                click_the_page(server, over=f"/over-{i}.")
             if address is None:
                 # A line said late shows at the end.
                 wait_for(lambda: any(r.endswith(f"&i={i + 1}") for r in server.seen("/next?")),
@@ -223,11 +227,11 @@ class DownloadsTest(unittest.TestCase):
                                 address.format(app=re.escape(app),
                                                localhost=re.escape(localhost)) +
                                 re.escape(NOT_SAVED) + "$")
-                wait_for(lambda: len(self.refused_lines()) == len(expected),
+                wait_for(lambda: len(self.refused_lines()) >= len(expected),
                          f"the line of {name}")
-                self.assertRegex(self.refused_lines()[-1], expected[-1], name)
+                self.assertRegex(self.refused_lines()[len(expected) - 1], expected[-1], name)
             self.assertEqual(snapshot(self.home), users, name)
-            self.assertEqual(files_holding(self.desktop.root, MARKERS), [], name)
+            self.assertEqual(traces(self.desktop.root), left, name)
         release(len(ROWS))
         wait_for(finished.is_set, "the page at the end of the table")
 
@@ -239,7 +243,7 @@ class DownloadsTest(unittest.TestCase):
         self.assertEqual(len(doc_ids), 1)
         self.assertEqual(server.requested("/"), 1)
         self.assertEqual(snapshot(self.home), users)
-        self.assertEqual(files_holding(self.desktop.root, MARKERS), [])
+        self.assertEqual(traces(self.desktop.root), left)
         self.assertEqual(self.desktop.opened_urls(), [])
 
     def refused_lines(self):
