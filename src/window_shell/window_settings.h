@@ -80,6 +80,21 @@ enum class WebProcessEnd {
 // thread.
 using WebProcessEndHandler = std::function<void(WebProcessEnd reason)>;
 
+// A download that a page of the window started or asked for, refused by the shell before
+// any destination was chosen: nothing was written, replaced or removed, and the page
+// stays. A link or a script with a download attribute (to its own host, a Blob or a data:
+// address), a response sent as an attachment or one the view cannot show, in the main
+// frame or in a frame, clicked or not.
+struct RefusedDownload {
+  // The address it would have come from, as the engine gave it (blob: and data: too).
+  std::string url;
+  // The file name that the page or the server suggested; empty when none is known.
+  std::string suggested_name;
+};
+
+// Told once about every refused download of the window's pages. UI thread.
+using RefusedDownloadHandler = std::function<void(const RefusedDownload& download)>;
+
 // What a page asks the user to allow.
 enum class PermissionKind {
   UserMedia,  // camera and microphone (getUserMedia); `audio` and `video` say which
@@ -159,6 +174,7 @@ struct WindowSettings {
   NewWindowHandler on_new_window;                  // empty: every request is denied
   PermissionHandler on_permission;                 // empty: every request is refused
   WebProcessEndHandler on_web_process_end;         // empty: the view stays as it is
+  RefusedDownloadHandler on_refused_download;      // empty: refused without a word
 
   // macOS only: accepted and kept, no effect on this platform.
   TitleBarStyle title_bar_style = TitleBarStyle::Visible;

@@ -3,6 +3,7 @@
 #include "window_shell/builtin_pages/builtin_files.h"
 #include "window_shell/builtin_pages/builtin_origin.h"
 #include "window_shell/gtk/default_handler.h"
+#include "window_shell/gtk/gtk_downloads.h"
 #include "window_shell/gtk/gtk_window_backend.h"
 #include "window_shell/gtk/proxy_lookup.h"
 #include "window_shell/gtk/runtime_module.h"
@@ -89,6 +90,7 @@ std::expected<void, Error> GtkRuntime::open_platform(const AppDefinition& defini
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(Error("cannot open the display"));
   set_default_icon(definition.default_window_icon);
   m_context = make_web_context(definition, m_host);
+  refuse_downloads(m_context.get());
   webkit_web_context_register_uri_scheme(m_context.get(), std::string(BUILTIN_SCHEME).c_str(),
                                          &GtkRuntime::on_builtin_request, this, nullptr);
   webkit_security_manager_register_uri_scheme_as_secure(

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "window_shell/gtk/gtk_downloads.h"
 #include "window_shell/gtk/gtk_permissions.h"
 #include "window_shell/gtk/gtk_runtime.h"
 #include "window_shell/gtk/ui_guard.h"
@@ -127,6 +128,7 @@ void GtkWindowBackend::build(WebKitWebView* related) {
 
   g_signal_connect(m_view.get(), "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(m_view.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
+  watch_downloads(m_view.get(), settings.on_refused_download);  // after the window's own
   g_signal_connect(m_view.get(), "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(m_view.get(), "authenticate", G_CALLBACK(on_authenticate), this);
   g_signal_connect(m_view.get(), "create", G_CALLBACK(on_create), this);
@@ -306,7 +308,7 @@ gboolean GtkWindowBackend::on_decide_policy(WebKitWebView*, WebKitPolicyDecision
       if (decide_navigation_response(
               settings, uri != nullptr ? uri : "",
               webkit_response_policy_decision_is_main_frame_main_resource(response) != 0)) {
-        return FALSE;  // the engine's own answer: show it, or download what it cannot show
+        return FALSE;  // shown, unless the downloads' handler after this one refuses it
       }
       webkit_policy_decision_ignore(decision);
       return TRUE;

@@ -166,6 +166,12 @@ void TestApp::web_process_ended(std::string_view label, WebProcessEnd reason) {
   if (const auto& handler = window.settings().on_web_process_end) handler(reason);
 }
 
+void TestApp::download_refused(std::string_view label, const RefusedDownload& download) {
+  if (const auto& handler = open_window(*m_runtime, label).settings().on_refused_download) {
+    handler(download);
+  }
+}
+
 std::optional<TestApp::CommandAnswer> TestApp::call_command(std::string_view label,
                                                             std::string name, nlohmann::json args) {
   struct Slot {

@@ -105,6 +105,9 @@ class TestApp {
   // The web content process of `label` ends: the WebViewEvent ProcessTerminated run event,
   // then the window's web-process-end handler, as the GTK runtime reports it.
   void web_process_ended(std::string_view label, WebProcessEnd reason);
+  // A page of `label` offered a download, which the GTK runtime refuses: its
+  // refused-download handler is told.
+  void download_refused(std::string_view label, const RefusedDownload& download);
   // An admitted page-command call from the web view `label`. Runs UI tasks until the call
   // is answered (from any thread) and returns the answer; nothing when 20 s pass first.
   std::optional<CommandAnswer> call_command(std::string_view label, std::string name,

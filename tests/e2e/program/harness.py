@@ -38,18 +38,20 @@ class RecordingServer:
     """An HTTP server on 127.0.0.1 (or `host`) that answers every GET and POST from `pages`
     (path -> HTML), with a 302 to `redirects` (path -> location; one that ends in "?" gets
     the request's query), with a 401 asking for a
-    password for `sign_ins` (paths), or with a small default page, and records each
+    password for `sign_ins` (paths), with `responses` (path -> (headers, body bytes)) as
+    they are, or with a small default page, and records each
     request's path. `gates` (path -> function of the query text) are called before the
     answer and may wait; what they return (text) is the answer's body."""
 
     def __init__(self, pages=None, port=0, listener=None, redirects=None, host="127.0.0.1",
-                 sign_ins=(), gates=None):
+                 sign_ins=(), gates=None, responses=None):
         """`listener`: a bound, listening socket to serve on (e.g. one that was silent
         until now) instead of a new one on `port`."""
         self.pages = dict(pages or {})
         self.redirects = dict(redirects or {})
         self.sign_ins = set(sign_ins)
         self.gates = dict(gates or {})
+        self.responses = dict(responses or {})
         self.requests = []
         self._lock = threading.Lock()
         outer = self
@@ -79,6 +81,15 @@ class RecordingServer:
                     self.send_header("WWW-Authenticate", 'Basic realm="elsewhere"')
                     self.send_header("Content-Length", "0")
                     self.end_headers()
+                    return
+                if path in outer.responses:
+                    headers, data = outer.responses[path]
+                    self.send_response(200)
+                    for name, value in headers.items():
+                        self.send_header(name, value)
+                    self.send_header("Content-Length", str(len(data)))
+                    self.end_headers()
+                    self.wfile.write(data)
                     return
                 location = outer.redirects.get(path)
                 if location is not None and location.endswith("?"):
