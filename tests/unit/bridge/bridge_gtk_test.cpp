@@ -755,6 +755,10 @@ class DragRegionTest : public BridgeGtkTest {
     open("drag.html");
     ASSERT_TRUE(pump_until([] { return gtk_widget_get_mapped(GTK_WIDGET(toplevel())); }));
     ASSERT_TRUE(wait_title("downs:0 synced:0 ").starts_with("at:"));
+    // Mapped is not yet placed: the window manager may still centre the window, and a
+    // start position read before that would make every later position look like a move.
+    // Once the page sees the pointer where the window's position says it is, it is placed.
+    ASSERT_TRUE(point_at({400, 300})) << title();
   }
 
   static int number_after(const std::string& text, const std::string& name) {
