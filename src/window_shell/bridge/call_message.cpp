@@ -118,10 +118,6 @@ bool names(std::string_view quoted, std::string_view name) {
   return decoded.is_string() && decoded.get_ref<const std::string&>() == name;
 }
 
-}  // namespace
-
-namespace {
-
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;

@@ -101,7 +101,8 @@
     var counted = weight(bytes);
     inFlight++;
     bytesInFlight += counted;
-    handler.postMessage({ page: location.href, origin: self.origin, document: DOCUMENT_ID, call: text }).then(
+    var message = { page: location.href, origin: self.origin, document: DOCUMENT_ID, call: text };
+    handler.postMessage(message).then(
       function (answer) {
         settled(counted);
         tell("kelvorin-bridge:answer", answer);
