@@ -33,7 +33,8 @@ using namespace kelvorin::shell;
 // than the bridge lets wait; "big" calls with 1 MB of arguments, "emit" events of 0.9 MB to
 // an event that the page listens to and "over" calls of 15 MB (over the shell's limit), each
 // kept at a number under way that the bridge lets wait (so that the page's own memory stays
-// within reach); "huge" one call of 256 MiB every 3 s; "quiet" nothing.
+// within reach); "listen" subscriptions to ever new events whose names take 1 MB each, kept
+// likewise; "huge" one call of 256 MiB every 3 s; "quiet" nothing.
 constexpr std::string_view FLOOD_PAGE = R"(<!doctype html><script>
   const counts = { sent: 0, answered: 0, rejected: 0, events: 0, errors: {} };
   const mode = location.hash.slice(1);
@@ -74,6 +75,10 @@ constexpr std::string_view FLOOD_PAGE = R"(<!doctype html><script>
     if (mode === 'flood') burst();
     if (mode === 'big') keep(64, 'retry_connect', () => ({ data: text(1000000) }));
     if (mode === 'over') keep(40, 'retry_connect', () => ({ data: text(15000000) }));
+    if (mode === 'listen') {
+      const name = text(1000000);
+      keep(64, 'plugin:event|listen', () => ({ event: counts.sent + name, handler: counts.sent }));
+    }
     if (mode === 'emit') {
       keep(64, 'plugin:event|emit', () => ({ event: 'flood', payload: text(900000) }));
     }

@@ -25,7 +25,7 @@ bool goes_to_default_handler(const url::Url& url, std::string_view app_host) {
   if (scheme == "mailto" || scheme == "tel") return true;
   if (scheme != "http" && scheme != "https") return false;
   const auto host = url.host();
-  return host && !is_kelvorin_host(*host, app_host) && !is_builtin_asset_host(*host);
+  return host && !is_kelvorin_host(*host, app_host);
 }
 
 void handle_blocked_navigation(const shell::AppHandle& app, const url::Url& url,

@@ -41,7 +41,7 @@ bool is_navigation_allowed_in_webview(const url::Url& url, std::string_view app_
   if (scheme == "about") return url.path() == "blank" || url.path() == "srcdoc";
   if (!is_web_scheme(scheme)) return false;
   const auto host = url.host();
-  return host && (is_kelvorin_host(*host, app_host) || is_builtin_asset_host(*host));
+  return host && is_kelvorin_host(*host, app_host);
 }
 
 std::string app_host(std::string_view base_url) {

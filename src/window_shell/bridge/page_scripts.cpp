@@ -94,17 +94,21 @@ void append_to_literal(std::string& literal, std::string_view text) {
 
 }  // namespace
 
-std::string relay_delivery_script(std::string_view event, std::string_view payload_json) {
+std::string relay_delivery_script(std::string_view document, std::string_view event,
+                                  std::string_view payload_json) {
   // Written once, in place: a payload may take a megabyte, and this runs on the UI thread.
   // The page reads the text with JSON.parse as it would read the payload alone, which an
   // object literal in the script would not do (a "__proto__" key would set a prototype).
   constexpr std::string_view BEGIN = "globalThis.__kelvorinRelayDeliver('";
+  constexpr std::string_view BETWEEN = "', '";
   constexpr std::string_view END = "');";
   const std::string event_json = to_page_json(std::string(event));
   std::string script;
-  script.reserve(BEGIN.size() + event_json.size() + payload_json.size() + payload_json.size() / 8 +
-                 64);
+  script.reserve(BEGIN.size() + document.size() + event_json.size() + payload_json.size() +
+                 payload_json.size() / 8 + 64);
   script.append(BEGIN);
+  append_to_literal(script, document);
+  script.append(BETWEEN);
   append_to_literal(script, R"({"event":)");
   append_to_literal(script, event_json);
   append_to_literal(script, R"(,"payload":)");

@@ -98,8 +98,8 @@ BridgeTransport::~BridgeTransport() {
 void BridgeTransport::connect(WebKitWebView* view) {
   m_view = view;
   g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);
-  m_channel = m_host.attach_page(
-      m_label, [this](const std::string& script) { run_in_relay_world(script); });
+  m_channel = m_host.attach_page(m_label,
+                                 [this](const std::string& script) { run_in_relay_world(script); });
 }
 
 gboolean BridgeTransport::on_message(WebKitUserContentManager*, JSCValue* message,
@@ -136,6 +136,7 @@ void BridgeTransport::receive(JSCValue* message, WebKitScriptMessageReply* reply
           .shown_url = shown != nullptr ? shown : "",
           .document_url = string_property(message, "page"),
           .document_origin = string_property(message, "origin"),
+          .document_id = string_property(message, "document"),
           .text = string_property(message, "call"),
       },
       [pending](std::string answer) { pending->answer(answer); });

@@ -243,6 +243,13 @@ void GtkWindowBackend::deliver_window_event(run_event::WindowEvent event) {
 // --- signals ---
 
 void GtkWindowBackend::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  // A sign-in cancelled during an earlier load was not this load's.
+  auto* loading = static_cast<GtkWindowBackend*>(self);
+  if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_COMMITTED) {
+    loading->m_cancelled_sign_ins.clear();
+  }
+  loading->m_main_frame_provisional =
+      event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED;
   if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
   guard_ui([&] {
     auto* backend = static_cast<GtkWindowBackend*>(self);
@@ -355,10 +362,16 @@ gboolean GtkWindowBackend::on_authenticate(WebKitWebView*, WebKitAuthenticationR
     const auto url = url::Url::parse(origin + "/");
     if (!filter || (url && filter(*url))) return FALSE;  // the engine asks the user
     // A refused host's sign-in is nobody's business in this window; whose request it was
-    // shows when the main frame's load fails on it.
-    auto& cancelled = backend->m_cancelled_sign_ins;
-    if (cancelled.size() == MAX_CANCELLED_SIGN_INS) cancelled.pop_front();
-    cancelled.push_back(origin);
+    // shows when the main frame's load fails on it. The request does not say which frame
+    // asked, and the view's address stays the shown page's until a load commits: only a
+    // sign-in that comes while the main frame's own load is under way may be its own. A
+    // frame's, remembered, would make a later navigation of the window to that host,
+    // superseded before the host answered, look refused by the host.
+    if (backend->m_main_frame_provisional) {
+      auto& cancelled = backend->m_cancelled_sign_ins;
+      if (cancelled.size() == MAX_CANCELLED_SIGN_INS) cancelled.pop_front();
+      cancelled.push_back(origin);
+    }
     webkit_authentication_request_cancel(request);
     return TRUE;
   });

@@ -107,11 +107,14 @@ class GtkWindowBackend final : public detail::WindowBackend,
   // A new-window request that decide-policy already answered, for the create signal that
   // follows it.
   std::optional<std::pair<std::string, NewWindowAnswer>> m_decided_new_window;
-  // Origins of refused hosts whose sign-in request was cancelled, newest last, until the
-  // main frame's load fails on one of them. Bounded: a frame's or a resource's cancelled
-  // request fails no load of the view, so its entry only ages out.
+  // Origins of refused hosts whose sign-in request was cancelled while the main frame's
+  // load was provisional, newest last, until that load fails on one of them. Bounded: a
+  // frame's or a resource's cancelled request fails no load of the view, so its entry only
+  // ages out, with the load it came during.
   static constexpr std::size_t MAX_CANCELLED_SIGN_INS = 32;
   std::deque<std::string> m_cancelled_sign_ins;
+  // Between the main frame's load-started (or redirect) and its commit or end.
+  bool m_main_frame_provisional = false;
 };
 
 }  // namespace kelvorin::shell::gtk

@@ -75,9 +75,13 @@ TEST(IsNavigationAllowed, Table) {
       {"http://[0::1]/", "localhost", true},
       {"http://a.localhost/", "localhost", true},
       {"http://127.0.0.2/", "localhost", false},
-      // The local asset host, whatever the expected host.
-      {"http://kelvorin-shell.localhost/x", "app.test", true},
-      {"https://a.kelvorin-shell.localhost/", "app.test", true},
+      // The local asset host names no page of the shell over the web: the engine resolves
+      // it to loopback, where another local service may listen on any port.
+      {"http://kelvorin-shell.localhost/x", "app.test", false},
+      {"http://kelvorin-shell.localhost:8123/", "app.test", false},
+      {"https://a.kelvorin-shell.localhost/", "app.test", false},
+      {"http://anything.kelvorin-shell.localhost:8123/", "127.0.0.2", false},
+      {"http://kelvorin-shell.localhost:8123/", "127.0.0.2", false},
       {"https://xkelvorin-shell.localhost/", "app.test", false},
       // Every other scheme.
       {"mailto:a@app.test", "app.test", false},
@@ -107,7 +111,9 @@ TEST(BlockedNavigation, WhatGoesToTheDefaultHandler) {
       {"tel:+4912345", true},
       {"https://app.test/", false},
       {"https://sub.app.test/", false},
-      {"https://kelvorin-shell.localhost/", false},
+      {"https://kelvorin-shell.localhost/", true},
+      {"http://kelvorin-shell.localhost:8123/x", true},
+      {"http://a.b.kelvorin-shell.localhost:8123/", true},
       {"ftp://evil.test/", false},
       {"file:///etc/passwd", false},
       {"data:text/html,x", false},

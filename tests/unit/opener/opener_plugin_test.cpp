@@ -71,7 +71,7 @@ class OpenerTest : public ::testing::Test {
         .receive(
             bridge::IncomingCall{
                 "main", "main", std::string(BUILTIN_PAGE), std::string(BUILTIN_PAGE),
-                "kelvorin-shell://localhost",
+                "kelvorin-shell://localhost", "document-1",
                 json{{"id", 1}, {"command", command}, {"args", std::move(args)}}.dump()},
             [answer](std::string text) { *answer = std::move(text); });
     EXPECT_TRUE(m_app.run_until([&] { return answer->has_value(); }));
