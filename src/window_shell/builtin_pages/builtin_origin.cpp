@@ -4,6 +4,12 @@ namespace kelvorin::shell {
 
 bool is_builtin_url(const url::Url& url) { return url.scheme() == BUILTIN_SCHEME; }
 
+bool is_builtin_asset_host(std::string_view host) {
+  if (host == BUILTIN_ASSET_HOST) return true;
+  return host.size() > BUILTIN_ASSET_HOST.size() && host.ends_with(BUILTIN_ASSET_HOST) &&
+         host[host.size() - BUILTIN_ASSET_HOST.size() - 1] == '.';
+}
+
 std::optional<url::Url> builtin_url(std::string_view path) {
   static const url::Url root = *url::Url::parse(BUILTIN_ROOT);
   auto resolved = url::Url::parse(path, &root);

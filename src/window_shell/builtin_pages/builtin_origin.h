@@ -21,6 +21,11 @@ inline constexpr std::string_view BUILTIN_ASSET_HOST = "kelvorin-shell.localhost
 // Whether `url` is on the built-in scheme (any host, any path). Pure.
 bool is_builtin_url(const url::Url& url);
 
+// Whether `host` is BUILTIN_ASSET_HOST or a subdomain of it, compared byte for byte.
+// The navigation policy admits the host only where the shell answers it, which it never
+// does here; the test stays the one definition of the name and its subdomains. Pure.
+bool is_builtin_asset_host(std::string_view host);
+
 // The built-in URL of `path` ("splash.html", "/offline.html?x=1"), resolved against
 // BUILTIN_ROOT; nothing when it does not resolve there (it names another origin). Pure.
 std::optional<url::Url> builtin_url(std::string_view path);

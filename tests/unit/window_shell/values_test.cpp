@@ -41,6 +41,19 @@ TEST(ParseColor, RefusesEverythingElse) {
   EXPECT_FALSE(parse_color(with_nul).has_value());
 }
 
+TEST(BuiltinOrigin, AssetHostAndItsSubdomainsOnly) {
+  EXPECT_TRUE(is_builtin_asset_host(BUILTIN_ASSET_HOST));
+  EXPECT_TRUE(is_builtin_asset_host("a.kelvorin-shell.localhost"));
+  EXPECT_TRUE(is_builtin_asset_host("a.b.kelvorin-shell.localhost"));
+  for (std::string_view host :
+       {"", "localhost", "xkelvorin-shell.localhost", "kelvorin-shell.localhost.",
+        "kelvorin-shell.localhost.evil", "KELVORIN-SHELL.LOCALHOST", ".kelvorin-shell.localhost.x",
+        "127.0.0.1"}) {
+    EXPECT_FALSE(is_builtin_asset_host(host)) << host;
+  }
+  EXPECT_TRUE(is_builtin_asset_host(".kelvorin-shell.localhost"));
+}
+
 TEST(BuiltinOrigin, BuiltinUrlResolvesPathsOnTheOrigin) {
   struct Case {
     std::string_view path;
