@@ -45,6 +45,9 @@ struct NewWindowFeatures {
   std::optional<LogicalPosition> position;
   // The user clicked for the request; a script (a timer, say) asked on its own otherwise.
   bool clicked = false;
+  // The window's own document asked (its window.open); otherwise one of its frames, or a
+  // road the shell cannot place (a link or form with target "_blank", wherever it was).
+  bool main_frame = false;
 };
 
 // The answer to a new-window request.
@@ -79,6 +82,10 @@ enum class WebProcessEnd {
 // its last picture and runs nothing until it loads again (Window::reload, navigate). UI
 // thread.
 using WebProcessEndHandler = std::function<void(WebProcessEnd reason)>;
+
+// Told of each press of a mouse button or a key that the user makes on the window's web
+// view, before the page hears of it; never of what a page's script makes up. UI thread.
+using UserInputHandler = std::function<void()>;
 
 // What a page asks the user to allow.
 enum class PermissionKind {
@@ -159,6 +166,7 @@ struct WindowSettings {
   NewWindowHandler on_new_window;                  // empty: every request is denied
   PermissionHandler on_permission;                 // empty: every request is refused
   WebProcessEndHandler on_web_process_end;         // empty: the view stays as it is
+  UserInputHandler on_user_input;                  // empty: nobody is told
 
   // macOS only: accepted and kept, no effect on this platform.
   TitleBarStyle title_bar_style = TitleBarStyle::Visible;

@@ -4,6 +4,7 @@
 #include "lib/main_window/compositing.h"
 #include "lib/main_window/navigation_handlers.h"
 #include "lib/main_window/navigation_policy.h"
+#include "lib/main_window/user_gestures.h"
 #include "lib/main_window/web_process_recovery.h"
 #include "window_shell/color.h"
 #include "window_shell/fatal_error.h"
@@ -54,6 +55,9 @@ shell::WindowSettings main_window_settings(const shell::AppHandle& app, bool gpu
   };
   settings.on_web_process_end = [app](shell::WebProcessEnd reason) {
     handle_main_web_process_end(app, reason);
+  };
+  settings.on_user_input = [app] {
+    if (const auto gestures = app.try_state<UserGestures>()) gestures->note_press();
   };
   settings.title = WINDOW_TITLE;
   settings.inner_size = {1280, 800};
