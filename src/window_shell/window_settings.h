@@ -83,8 +83,9 @@ enum class WebProcessEnd {
 // thread.
 using WebProcessEndHandler = std::function<void(WebProcessEnd reason)>;
 
-// Told of each press of a mouse button or a key that the user makes on the window's web
-// view, before the page hears of it; never of what a page's script makes up. UI thread.
+// Told of each press of a mouse button or a key, and each touch, that the user makes on the
+// window's web view, before the page hears of it; never of what a page's script makes up.
+// UI thread.
 using UserInputHandler = std::function<void()>;
 
 // What a page asks the user to allow.

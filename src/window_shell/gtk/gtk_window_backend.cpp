@@ -136,6 +136,7 @@ void GtkWindowBackend::build(WebKitWebView* related) {
                    this);
   g_signal_connect(m_view.get(), "button-press-event", G_CALLBACK(on_button_press), this);
   g_signal_connect(m_view.get(), "key-press-event", G_CALLBACK(on_key_press), this);
+  g_signal_connect(m_view.get(), "touch-event", G_CALLBACK(on_touch), this);
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), this);
@@ -466,6 +467,12 @@ gboolean GtkWindowBackend::on_button_press(GtkWidget*, GdkEventButton* event, gp
 
 gboolean GtkWindowBackend::on_key_press(GtkWidget*, GdkEventKey*, gpointer self) {
   static_cast<GtkWindowBackend*>(self)->tell_user_input();
+  return FALSE;
+}
+
+// WebKit takes touches itself: a tap reaches the page without a button press.
+gboolean GtkWindowBackend::on_touch(GtkWidget*, GdkEvent* event, gpointer self) {
+  if (event->type == GDK_TOUCH_BEGIN) static_cast<GtkWindowBackend*>(self)->tell_user_input();
   return FALSE;
 }
 

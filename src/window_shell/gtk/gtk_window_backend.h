@@ -75,6 +75,7 @@ class GtkWindowBackend final : public detail::WindowBackend,
                                         WebKitWebProcessTerminationReason reason, gpointer self);
   static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer self);
   static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer self);
+  static gboolean on_touch(GtkWidget* widget, GdkEvent* event, gpointer self);
   void tell_user_input();
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
