@@ -133,7 +133,14 @@ STREAM_PAGE = """<!doctype html><title>app</title><body style="margin:0">
 
 
 def press_a_key():
-    """One key press and release on the focused window, as the user makes it (X11)."""
+    """One key press and release on the focused window, as the user makes it (X11: XTest;
+    Wayland: a virtual keyboard)."""
+    if os.environ.get("WAYLAND_DISPLAY"):
+        import wayland
+        keyboard = wayland.VirtualKeyboard()
+        keyboard.tap()
+        keyboard.close()
+        return
     subprocess.run(["/usr/bin/python3", "-c", """
 from Xlib import X, XK, display
 from Xlib.ext import xtest
@@ -204,10 +211,8 @@ class HandOversTest(unittest.TestCase):
             ("opener_flood", "none"),
             ("untrusted_click", "none"),
             ("opens_after_a_click", "click"),
+            ("opens_after_a_key", "key"),
         ]
-        # Only X11 lets a test press a key here (the compositor's helper has a pointer).
-        if not os.environ.get("WAYLAND_DISPLAY"):
-            cases.append(("opens_after_a_key", "key"))
         for case, trigger in cases:
             with self.subTest(case):
                 desktop = Desktop()
