@@ -45,6 +45,9 @@ struct NewWindowFeatures {
   std::optional<LogicalPosition> position;
   // The user clicked for the request; a script (a timer, say) asked on its own otherwise.
   bool clicked = false;
+  // The window's own document asked (its window.open); otherwise one of its frames, or a
+  // road the shell cannot place (a link or form with target "_blank", wherever it was).
+  bool main_frame = false;
 };
 
 // The answer to a new-window request.
@@ -94,6 +97,11 @@ struct RefusedDownload {
 
 // Told once about every refused download of the window's pages. UI thread.
 using RefusedDownloadHandler = std::function<void(const RefusedDownload& download)>;
+
+// Told of each press of a mouse button or a key, and each touch, that the user makes on the
+// window's web view, before the page hears of it; never of what a page's script makes up.
+// UI thread.
+using UserInputHandler = std::function<void()>;
 
 // What a page asks the user to allow.
 enum class PermissionKind {
@@ -175,6 +183,7 @@ struct WindowSettings {
   PermissionHandler on_permission;                 // empty: every request is refused
   WebProcessEndHandler on_web_process_end;         // empty: the view stays as it is
   RefusedDownloadHandler on_refused_download;      // empty: refused without a word
+  UserInputHandler on_user_input;                  // empty: nobody is told
 
   // macOS only: accepted and kept, no effect on this platform.
   TitleBarStyle title_bar_style = TitleBarStyle::Visible;

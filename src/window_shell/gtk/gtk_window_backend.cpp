@@ -69,6 +69,7 @@ void GtkWindowBackend::build(WebKitWebView* related) {
   // calling web view by the manager whose handler the call reaches.
   auto manager = adopt(webkit_user_content_manager_new());
   m_bridge = std::make_unique<BridgeTransport>(m_host, manager.get(), settings.label);
+  m_own_opens = std::make_unique<OwnWindowOpens>(manager.get());
   for (const auto& script : m_request.page_scripts) add_user_script(manager.get(), script);
   for (const auto& script : settings.initialization_scripts) {
     add_user_script(manager.get(), script);
@@ -136,6 +137,8 @@ void GtkWindowBackend::build(WebKitWebView* related) {
   g_signal_connect(m_view.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated),
                    this);
   g_signal_connect(m_view.get(), "button-press-event", G_CALLBACK(on_button_press), this);
+  g_signal_connect(m_view.get(), "key-press-event", G_CALLBACK(on_key_press), this);
+  g_signal_connect(m_view.get(), "touch-event", G_CALLBACK(on_touch), this);
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), this);
@@ -250,6 +253,7 @@ void GtkWindowBackend::on_load_changed(WebKitWebView* view, WebKitLoadEvent even
   }
   loading->m_main_frame_provisional =
       event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED;
+  if (event == WEBKIT_LOAD_COMMITTED) loading->m_own_opens->forget();
   if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
   guard_ui([&] {
     auto* backend = static_cast<GtkWindowBackend*>(self);
@@ -299,6 +303,7 @@ NewWindowAnswer GtkWindowBackend::ask_new_window(WebKitNavigationAction* action)
   if (!handler || !url) return NewWindowAnswer::deny();
   NewWindowFeatures features;
   features.clicked = webkit_navigation_action_is_user_gesture(action) != 0;
+  features.main_frame = m_own_opens->take(uri != nullptr ? uri : "");
   return handler(*url, features);
 }
 
@@ -468,10 +473,29 @@ void GtkWindowBackend::on_web_process_terminated(WebKitWebView*,
 
 gboolean GtkWindowBackend::on_button_press(GtkWidget*, GdkEventButton* event, gpointer self) {
   if (event->type == GDK_BUTTON_PRESS) {
-    static_cast<GtkWindowBackend*>(self)->m_last_press =
-        Press{event->button, event->x_root, event->y_root, event->time};
+    auto* backend = static_cast<GtkWindowBackend*>(self);
+    backend->m_last_press = Press{event->button, event->x_root, event->y_root, event->time};
+    backend->tell_user_input();
   }
   return FALSE;
+}
+
+gboolean GtkWindowBackend::on_key_press(GtkWidget*, GdkEventKey*, gpointer self) {
+  static_cast<GtkWindowBackend*>(self)->tell_user_input();
+  return FALSE;
+}
+
+// WebKit takes touches itself: a tap reaches the page without a button press.
+gboolean GtkWindowBackend::on_touch(GtkWidget*, GdkEvent* event, gpointer self) {
+  if (event->type == GDK_TOUCH_BEGIN) static_cast<GtkWindowBackend*>(self)->tell_user_input();
+  return FALSE;
+}
+
+// Runs before the view's own handler: the press is known before the page can act on it.
+void GtkWindowBackend::tell_user_input() {
+  guard_ui([this] {
+    if (const auto& handler = m_request.settings.on_user_input) handler();
+  });
 }
 
 gboolean GtkWindowBackend::on_delete(GtkWidget*, GdkEvent*, gpointer self) {

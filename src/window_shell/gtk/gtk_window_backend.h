@@ -14,6 +14,7 @@
 #include "window_shell/detail/runtime.h"
 #include "window_shell/gtk/bridge_transport.h"
 #include "window_shell/gtk/gobject_ptr.h"
+#include "window_shell/gtk/own_window_opens.h"
 
 namespace kelvorin::shell::gtk {
 
@@ -73,6 +74,9 @@ class GtkWindowBackend final : public detail::WindowBackend,
   static void on_web_process_terminated(WebKitWebView* view,
                                         WebKitWebProcessTerminationReason reason, gpointer self);
   static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer self);
+  static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer self);
+  static gboolean on_touch(GtkWidget* widget, GdkEvent* event, gpointer self);
+  void tell_user_input();
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
   static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
@@ -93,6 +97,7 @@ class GtkWindowBackend final : public detail::WindowBackend,
   GObjectPtr<WebKitWebView> m_view;
   // After the view: it lets go of the view's signals before the view goes.
   std::unique_ptr<BridgeTransport> m_bridge;
+  std::unique_ptr<OwnWindowOpens> m_own_opens;
   bool m_destroyed = false;
 
   struct Press {

@@ -99,7 +99,11 @@ class TestApp {
   // at the failure. True when the frame loads `url`.
   bool navigation_requested(std::string_view label, std::string_view url,
                             const PageNavigation& how = {});
-  // A page of `label` requests a new window: asks its new-window handler.
+  // The user presses a button or a key on the web view of `label`: its input handler.
+  void user_input(std::string_view label);
+  // A page of `label` requests a new window: asks its new-window handler. A clicked
+  // request (here and in navigation_requested) comes after the user's press, which the
+  // window hears first.
   NewWindowAnswer new_window_requested(std::string_view label, std::string_view url,
                                        const NewWindowFeatures& features = {});
   // The web content process of `label` ends: the WebViewEvent ProcessTerminated run event,

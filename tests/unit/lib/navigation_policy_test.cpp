@@ -133,14 +133,17 @@ TEST(UserMedia, OnlyTheHostFamilyOverTheWeb) {
   EXPECT_FALSE(is_user_media_allowed(parsed("file:///x"), "app.test"));
 }
 
+// The window's own window.open, as the shell reports it.
+const shell::NewWindowFeatures OWN{.size = {}, .position = {}, .clicked = false, .main_frame = true};
+
 TEST(NewWindowHandler, AllowedTargetsLoadInMainAndNoWindowEverOpens) {
   ShellFixture f;
   f.start();
   using Kind = shell::NewWindowAnswer::Kind;
-  EXPECT_EQ(f.app.new_window_requested("main", "http://localhost:9/next").kind, Kind::Deny);
-  EXPECT_EQ(f.app.new_window_requested("main", "about:blank").kind, Kind::Deny);
-  EXPECT_EQ(f.app.new_window_requested("main", "https://evil.test/").kind, Kind::Deny);
-  EXPECT_EQ(f.app.new_window_requested("main", "ftp://evil.test/").kind, Kind::Deny);
+  EXPECT_EQ(f.app.new_window_requested("main", "http://localhost:9/next", OWN).kind, Kind::Deny);
+  EXPECT_EQ(f.app.new_window_requested("main", "about:blank", OWN).kind, Kind::Deny);
+  EXPECT_EQ(f.app.new_window_requested("main", "https://evil.test/", OWN).kind, Kind::Deny);
+  EXPECT_EQ(f.app.new_window_requested("main", "ftp://evil.test/", OWN).kind, Kind::Deny);
   EXPECT_EQ(f.operations(),
             (Operations{navigate_op("http://localhost:9/next"), navigate_op("about:blank")}));
   EXPECT_EQ(f.log(), (std::vector<std::string>{"navigate_window: ok -> http://localhost:9/next",
@@ -154,10 +157,54 @@ TEST(NewWindowHandler, WithoutWindowMainNothingHappens) {
   const auto* settings = f.app.window_settings("main");
   const auto handler = settings->on_new_window;
   f.app.close_window("main");
-  EXPECT_EQ(handler(parsed("http://localhost:9/next"), {}).kind,
+  EXPECT_EQ(handler(parsed("http://localhost:9/next"), OWN).kind,
             shell::NewWindowAnswer::Kind::Deny);
   EXPECT_TRUE(f.operations().empty());
   EXPECT_TRUE(f.log().empty());
+}
+
+// A frame's request (or one the shell cannot place) acts only for the user's click: an
+// unspent press behind the engine's gesture flag. Then it is handled as the window's own.
+TEST(NewWindowHandler, AFramesRequestWithoutAClickMovesNothingAndHandsNothingOver) {
+  using Kind = shell::NewWindowAnswer::Kind;
+  struct Case {
+    const char* name;
+    const char* url;
+    bool press;    // the user pressed a button or key just before
+    bool clicked;  // the engine's gesture flag
+    Operations moved;
+    std::vector<std::string> opened;
+  };
+  const std::vector<Case> cases = {
+      {"a foreign address without a click", "https://elsewhere.test/a", false, false, {}, {}},
+      {"an admitted address without a click", "http://localhost:9/redir", false, false, {}, {}},
+      {"the gesture flag without a press", "https://elsewhere.test/a", false, true, {}, {}},
+      {"a press without the gesture flag", "http://localhost:9/next", true, false, {}, {}},
+      {"a clicked foreign link", "https://elsewhere.test/c", true, true, {},
+       {"https://elsewhere.test/c"}},
+      {"a clicked admitted link", "http://localhost:9/next", true, true,
+       {navigate_op("http://localhost:9/next")}, {}},
+  };
+  for (const Case& c : cases) {
+    ShellFixture f;
+    f.start();
+    const auto& handler = f.app.window_settings("main")->on_new_window;
+    if (c.press) f.app.user_input("main");
+    // A frame's loop asks five times; one press stands behind the first at most.
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(handler(parsed(c.url), {.size = {}, .position = {}, .clicked = c.clicked}).kind,
+                Kind::Deny);
+    }
+    EXPECT_EQ(f.operations(), c.moved) << c.name;
+    EXPECT_EQ(f.opened_urls(), c.opened) << c.name;
+    if (c.moved.empty() && c.opened.empty()) {
+      EXPECT_EQ(f.log(), std::vector<std::string>{
+                             "redirect_new_window: a frame asked for a window without a click, "
+                             "dropping " +
+                             std::string(c.url) + " and those that follow it"})
+          << c.name;
+    }
+  }
 }
 
 TEST(NavigationHandler, RefusedLinksAreCancelledAndTheWindowKeepsItsPage) {

@@ -8,7 +8,9 @@
 #include "lib/connectivity/client_app_url.h"
 #include "lib/connectivity/retry_command.h"
 #include "lib/connectivity/splash_triggers.h"
+#include "lib/main_window/navigation_handlers.h"
 #include "lib/main_window/unclicked_hand_overs.h"
+#include "lib/main_window/user_gestures.h"
 #include "lib/main_window/web_process_recovery.h"
 #include "lib/sign_in/incoming_links.h"
 #include "window_shell/fatal_error.h"
@@ -33,7 +35,8 @@ shell::Builder assembled(const FixtureOptions& options, const std::shared_ptr<Op
             std::lock_guard lock(opened->mutex);
             opened->urls.push_back(url);
             return {};
-          }))
+          },
+          open_url_from_page))
       .command_dispatcher(dispatch_shell_command)
       .setup([options](const shell::AppHandle& app) {
         return setup_shell(app, SetupOptions{.process_args = options.process_args,
@@ -108,6 +111,7 @@ ShellFixture::ShellFixture(FixtureOptions options) : app(assembled(options, open
     app.handle().manage<LastDeepLink>(clock.function());
     app.handle().manage<WebProcessEnds>(clock.function());
     app.handle().manage<UnclickedHandOvers>(clock.function());
+    app.handle().manage<UserGestures>(clock.function());
   }
 }
 

@@ -59,6 +59,7 @@ std::shared_ptr<const PageProvider> test_pages() {
       {"/framed-popups.html", R"html(<!doctype html>
         <iframe src="/refused-frame.html"></iframe><iframe src="/allowed-frame.html"></iframe>
         <script>
+          window.open('https://open.example/allowed-frame');
           addEventListener('message', e => location.replace('/report?' + e.data));
         </script>)html"},
       {"/refused-frame.html",
@@ -321,8 +322,9 @@ TEST_F(GtkRuntimeTest, NewWindowRequestsReachTheHandlerAndOpenNoWindow) {
   start();
   WindowSettings settings = settings_for("popups.html");
   std::vector<std::string> asked;
-  settings.on_new_window = [&](const url::Url& url, const NewWindowFeatures&) {
-    asked.emplace_back(url.href());
+  settings.on_new_window = [&](const url::Url& url, const NewWindowFeatures& features) {
+    asked.emplace_back(std::string(features.main_frame ? "own " : "unplaced ") +
+                       std::string(url.href()));
     return NewWindowAnswer::deny();
   };
   Window window = open(settings);
@@ -333,8 +335,9 @@ TEST_F(GtkRuntimeTest, NewWindowRequestsReachTheHandlerAndOpenNoWindow) {
   ASSERT_TRUE(pump_until([&] { return asked.size() == 1; }));
   click_at(100, 400);  // the window.open button the lower half
   ASSERT_TRUE(pump_until([&] { return asked.size() == 2; }));
-  EXPECT_EQ(asked, (std::vector<std::string>{"https://blank.example/link?x=1",
-                                             "https://open.example/js"}));
+  // Only the document's own window.open can say whose it is.
+  EXPECT_EQ(asked, (std::vector<std::string>{"unplaced https://blank.example/link?x=1",
+                                             "own https://open.example/js"}));
 
   // window.open answered null, and nothing opened.
   ASSERT_TRUE(window.eval("location.replace('/report?' + (window.opened === null))").has_value());
@@ -348,14 +351,15 @@ TEST_F(GtkRuntimeTest, ScriptOpenedWindowsWithoutAClickReachTheHandlerButNoAddre
   start();
   WindowSettings settings = settings_for("script-popups.html");
   std::vector<std::string> asked;
-  settings.on_new_window = [&](const url::Url& url, const NewWindowFeatures&) {
-    asked.emplace_back(url.href());
+  settings.on_new_window = [&](const url::Url& url, const NewWindowFeatures& features) {
+    asked.emplace_back(std::string(features.main_frame ? "own " : "frame ") +
+                       std::string(url.href()));
     return NewWindowAnswer::deny();
   };
   open(settings);
   EXPECT_EQ(wait_report(), "true,true,true");
-  EXPECT_EQ(asked, (std::vector<std::string>{"https://open.example/timer?x=1",
-                                             "kelvorin-shell://localhost/allowed.html"}));
+  EXPECT_EQ(asked, (std::vector<std::string>{"own https://open.example/timer?x=1",
+                                             "own kelvorin-shell://localhost/allowed.html"}));
   EXPECT_EQ(visible_toplevels(), 1u);
 }
 
@@ -366,14 +370,17 @@ TEST_F(GtkRuntimeTest, AFrameTheNavigationHandlerRefusesNeverRunsItsWindowOpen) 
     return url.path() != "/refused-frame.html";
   };
   std::vector<std::string> asked;
-  settings.on_new_window = [&](const url::Url& url, const NewWindowFeatures&) {
-    asked.emplace_back(url.href());
+  settings.on_new_window = [&](const url::Url& url, const NewWindowFeatures& features) {
+    asked.emplace_back(std::string(features.main_frame ? "own " : "frame ") +
+                       std::string(url.href()));
     return NewWindowAnswer::deny();
   };
   open(settings);
-  // The allowed frame reports after its request, so the refused one had its chance.
+  // The allowed frame reports after its request, so the refused one had its chance. Its
+  // window.open is its own, even where the top document opened the same address before.
   EXPECT_EQ(wait_report(), "opened");
-  EXPECT_EQ(asked, std::vector<std::string>{"https://open.example/allowed-frame"});
+  EXPECT_EQ(asked, (std::vector<std::string>{"own https://open.example/allowed-frame",
+                                             "frame https://open.example/allowed-frame"}));
 }
 
 TEST_F(GtkRuntimeTest, AnAllowedRequestOpensOneWindowAndAsksOnce) {

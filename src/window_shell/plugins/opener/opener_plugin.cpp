@@ -8,8 +8,10 @@ namespace kelvorin::shell {
 // Generated from link_click.js when the program is built.
 extern const std::string_view LINK_CLICK_JS;
 
-OpenerPlugin::OpenerPlugin(bool link_click_script, Launcher launcher)
-    : m_link_click_script(link_click_script), m_launcher(std::move(launcher)) {}
+OpenerPlugin::OpenerPlugin(bool link_click_script, Launcher launcher, PageGate page_gate)
+    : m_link_click_script(link_click_script),
+      m_launcher(std::move(launcher)),
+      m_page_gate(std::move(page_gate)) {}
 
 std::expected<void, Error> OpenerPlugin::start(const AppHandle& app) {
   m_app = app;
@@ -65,6 +67,11 @@ void OpenerPlugin::open_for_page(CommandCall& call) const {
   if (scope == nullptr || !url_scope_allows(*scope, url->href(), app)) {
     call.answer.reject("the opener's scope does not allow opening " + std::string(url->href()) +
                        (app ? " with " + *app : std::string()));
+    return;
+  }
+  if (m_page_gate && !m_page_gate(call, *url)) {
+    call.answer.reject("the opener dropped " + std::string(url->href()) +
+                       ": too many links without a click");
     return;
   }
   if (auto opened = open_url(url->href(), app); !opened) {
