@@ -9,6 +9,7 @@
 #include "lib/connectivity/splash_triggers.h"
 #include "lib/main_window/compositing.h"
 #include "lib/main_window/main_window.h"
+#include "lib/run_event_handler.h"
 #include "lib/sign_in/incoming_links.h"
 #include "lib/startup/definition_thread.h"
 #include "lib/startup/setup.h"
@@ -49,7 +50,7 @@ void register_plugins(shell::Builder& builder, const std::vector<std::string>& a
 
   auto app = builder.build(std::move(*app_definition));
   if (!app) throw shell::FatalError("error while building Kelvorin desktop", app.error().message);
-  app->run(on_run_event);
+  app->run(handle_run_event);
 }
 
 }  // namespace

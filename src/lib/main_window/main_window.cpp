@@ -2,6 +2,7 @@
 
 #include "lib/connectivity/client_app_url.h"
 #include "lib/main_window/compositing.h"
+#include "lib/main_window/load_failure_recovery.h"
 #include "lib/main_window/navigation_handlers.h"
 #include "lib/main_window/navigation_policy.h"
 #include "lib/main_window/web_process_recovery.h"
@@ -54,6 +55,9 @@ shell::WindowSettings main_window_settings(const shell::AppHandle& app, bool gpu
   };
   settings.on_web_process_end = [app](shell::WebProcessEnd reason) {
     handle_main_web_process_end(app, reason);
+  };
+  settings.on_load_failed = [app, expected_host](const shell::LoadFailure& failure) {
+    handle_main_load_failure(app, failure, expected_host);
   };
   settings.title = WINDOW_TITLE;
   settings.inner_size = {1280, 800};

@@ -152,6 +152,11 @@ bool TestApp::navigation_requested(std::string_view label, std::string_view url,
   return false;
 }
 
+bool TestApp::load_failed(std::string_view label, std::string_view url, LoadFailureCause cause,
+                          std::string_view reason) {
+  return decide_load_failure(open_window(*m_runtime, label).settings(), url, cause, reason);
+}
+
 NewWindowAnswer TestApp::new_window_requested(std::string_view label, std::string_view url,
                                               const NewWindowFeatures& features) {
   const auto& handler = open_window(*m_runtime, label).settings().on_new_window;

@@ -99,6 +99,10 @@ class TestApp {
   // at the failure. True when the frame loads `url`.
   bool navigation_requested(std::string_view label, std::string_view url,
                             const PageNavigation& how = {});
+  // The main frame's load of `url` in `label` ends without a page, as the GTK runtime
+  // reports it (decide_load_failure): true when the engine's error page is kept away.
+  bool load_failed(std::string_view label, std::string_view url, LoadFailureCause cause,
+                   std::string_view reason = "Could not connect: Connection refused");
   // A page of `label` requests a new window: asks its new-window handler.
   NewWindowAnswer new_window_requested(std::string_view label, std::string_view url,
                                        const NewWindowFeatures& features = {});
