@@ -1,0 +1,203 @@
+"""A load of the web application that ends without a page leads to the offline page, whose
+retry brings the application back once its server answers; what the program stops itself,
+a frame's failure and a server's own error page change nothing.
+
+Each row serves the web application from 127.0.0.1; a server "goes away" by closing its
+listening socket and "comes back" on the same port.
+"""
+
+import http.server
+import pathlib
+import socket
+import ssl
+import struct
+import subprocess
+import threading
+import unittest
+
+from harness import PROGRAM, Desktop, RecordingServer, free_port, wait_for
+
+OFFLINE = ", showing bundled offline screen"
+# The offline page retries every five seconds; a retry's load takes its own time on a
+# loaded machine under a sanitizer.
+BACK = 60
+
+# The page asks for /alive every 200 ms; once the server is gone it moves on to /next.
+MOVING_ON = """<!doctype html><title>app</title><p>web application</p><script>
+  setInterval(() => fetch('/alive').catch(() => { location.href = '/next'; }), 200);
+</script>"""
+
+
+def load_failures(desktop):
+    return [line for line in desktop.log_lines() if line.startswith("load_failed: ")]
+
+
+class ResettingListener:
+    """Accepts every connection on 127.0.0.1 and resets it at once: a connect succeeds (the
+    program's probe), a request never gets an answer."""
+
+    def __init__(self, port=0):
+        self.socket = socket.socket()
+        self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.socket.bind(("127.0.0.1", port))
+        self.socket.listen(16)
+        self.port = self.socket.getsockname()[1]
+        self.accepted = 0
+        self._thread = threading.Thread(target=self._serve, daemon=True)
+        self._thread.start()
+
+    def _serve(self):
+        while True:
+            try:
+                connection, _ = self.socket.accept()
+            except OSError:
+                return
+            self.accepted += 1
+            try:
+                connection.recv(4096)
+            except OSError:
+                pass
+            connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            connection.close()
+
+    def close(self):
+        self.socket.shutdown(socket.SHUT_RDWR)
+        self.socket.close()
+
+
+class StatusServer:
+    """Answers GET with `status` and an HTML body from `pages` (path -> body); records paths."""
+
+    def __init__(self, pages, status):
+        self.requests = []
+        outer = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                outer.requests.append(self.path)
+                path = self.path.split("?")[0]
+                data = pages.get(path, "<!doctype html><title>app</title>").encode()
+                self.send_response(status.get(path, 200))
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                self.wfile.write(data)
+
+            def log_message(self, *args):
+                pass
+
+        self._server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.url = f"http://127.0.0.1:{self._server.server_address[1]}"
+        threading.Thread(target=self._server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self._server.shutdown()
+        self._server.server_close()
+
+
+class LoadFailuresTest(unittest.TestCase):
+    def setUp(self):
+        self.desktop = Desktop()
+        self.addCleanup(self.desktop.close)
+
+    def serve(self, *args, **kwargs):
+        server = RecordingServer(*args, **kwargs)
+        self.addCleanup(server.close)
+        return server
+
+    def wait_offline(self, failed, reason_start):
+        """Waits for the one line of a failed load of `failed` that names its reason."""
+        prefix = f"load_failed: {failed} ({reason_start}"
+        return wait_for(lambda: [line for line in load_failures(self.desktop)
+                                 if line.startswith(prefix) and line.endswith(OFFLINE)],
+                        f"the failed load's line for {failed}")
+
+    def test_untrusted_certificate_at_start_shows_the_offline_page_and_retries(self):
+        folder = pathlib.Path(self.desktop.root)
+        key, cert = folder / "key.pem", folder / "cert.pem"
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
+                        "-subj", "/CN=127.0.0.1", "-keyout", str(key), "-out", str(cert)],
+                       check=True, capture_output=True)
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
+                                                 http.server.BaseHTTPRequestHandler)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        self.addCleanup(server.server_close)
+        self.addCleanup(server.shutdown)
+        base = f"https://127.0.0.1:{server.server_address[1]}/"
+
+        self.desktop.start(base)
+        self.wait_offline(base, "untrusted TLS certificate (signed by an unknown authority")
+        # A certificate failure is retried like any other, and never let through.
+        wait_for(lambda: len(load_failures(self.desktop)) >= 2, "the retry's failure",
+                 deadline=BACK)
+        self.desktop.screenshot("untrusted-certificate")
+        self.assertEqual(self.desktop.log_lines().count(f"navigate_window: ok -> {base}"), 2)
+
+    def test_server_gone_while_the_page_moves_on_then_back(self):
+        server = self.serve({"/": MOVING_ON})
+        port = server.port
+        base = server.url + "/"
+        self.desktop.start(base)
+        wait_for(lambda: server.seen("/alive"), "the web application")
+        server.close()
+        self.wait_offline(f"{server.url}/next", "Could not connect to 127.0.0.1")
+        back = self.serve({"/": "<!doctype html><script>fetch('/shown')</script>"}, port=port)
+        wait_for(lambda: back.seen("/shown"), "the web application again", deadline=BACK)
+        self.assertEqual(back.seen("/next"), [])  # the retry goes to the base URL
+
+    def test_connection_reset_after_the_probe_then_a_server(self):
+        resetting = ResettingListener()
+        self.desktop.start(f"http://127.0.0.1:{resetting.port}/app?code=1")
+        failures = self.wait_offline(f"http://127.0.0.1:{resetting.port}/app?[redacted]", "")
+        self.assertGreaterEqual(resetting.accepted, 2)  # the probe, then the load
+        resetting.close()
+        back = self.serve({"/app": "<!doctype html><script>fetch('/shown')</script>"},
+                          port=resetting.port)
+        wait_for(lambda: back.seen("/shown"), "the web application", deadline=BACK)
+        self.assertNotIn("code=1", self.desktop.log_path.read_text())
+        self.assertEqual(len(failures), 1, failures)
+
+    def test_sign_in_link_while_the_server_is_away_loads_once_it_is_back(self):
+        server = self.serve({"/": MOVING_ON})
+        port = server.port
+        self.desktop.start(server.url)
+        wait_for(lambda: server.seen("/alive"), "the web application")
+        server.close()
+        self.wait_offline(f"{server.url}/next", "Could not connect")
+        env = dict(self.desktop.env, KELVORIN_CLIENT_APP_URL=server.url)
+        second = subprocess.run([PROGRAM, "kelvorin://auth/callback?code=s3cret"], env=env,
+                                timeout=30, capture_output=True, text=True)
+        self.assertEqual(second.returncode, 0, second.stderr)
+        wait_for(lambda: any(line.startswith(f"load_failed: {server.url}/auth/callback?[redacted]")
+                             and line.endswith("; the sign-in link waits for the retry")
+                             for line in self.desktop.log_lines()), "the link's failed load")
+        back = self.serve(port=port)
+        wait_for(lambda: back.seen("/auth/callback"), "the link's own page", deadline=BACK)
+        self.assertEqual(back.seen("/auth/callback"), ["/auth/callback?code=s3cret"])
+        self.assertEqual(back.requested("/"), 0)
+        self.assertNotIn("s3cret", self.desktop.log_path.read_text())
+
+    def test_what_must_not_change(self):
+        """A refused navigation that fails is still handed over with the page kept; a frame
+        that fails and a 503 with a body are the page's business."""
+        closed = free_port("127.0.0.2")
+        page = f"""<!doctype html><title>app</title>
+          <iframe src="http://127.0.0.1:{free_port()}/frame"></iframe><script>
+          setTimeout(() => {{ location.href = 'http://127.0.0.2:{closed}/away'; }}, 500);
+          setTimeout(() => {{ location.href = '/busy'; }}, 2500);
+        </script>"""
+        busy = "<!doctype html><p>busy</p><script>fetch('/busy-shown')</script>"
+        server = StatusServer({"/": page, "/busy": busy}, {"/busy": 503})
+        self.addCleanup(server.close)
+        self.desktop.start(server.url + "/")
+        wait_for(lambda: "/busy-shown" in server.requests, "the server's own error page")
+        self.assertEqual(self.desktop.opened_urls(), [f"http://127.0.0.2:{closed}/away"])
+        self.assertEqual(load_failures(self.desktop), [])
+        self.assertEqual(server.requests.count("/"), 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
