@@ -199,5 +199,33 @@ class LoadFailuresTest(unittest.TestCase):
         self.assertEqual(server.requests.count("/"), 1)
 
 
+class NetworkMonitorTest(unittest.TestCase):
+    """GIO's network monitor reports the network back when a default route appears; one
+    over loopback keeps the test on loopback. Changing routes takes the namespace's root,
+    which the Wayland runs (an unprivileged compositor user) do not have: X11 only."""
+
+    def test_the_network_coming_back_retries_at_once(self):
+        desktop = Desktop()
+        self.addCleanup(desktop.close)
+        port = free_port()
+        base = f"http://127.0.0.1:{port}/"
+        desktop.start(base)
+        wait_for(lambda: any(line.startswith("attempt_remote_navigation: offline")
+                             for line in desktop.log_lines()), "the offline page")
+        server = RecordingServer(port=port)
+        self.addCleanup(server.close)
+        added = subprocess.run(["ip", "route", "add", "default", "dev", "lo"],
+                               capture_output=True, text=True)
+        if added.returncode != 0:
+            self.skipTest(f"routes cannot be changed here: {added.stderr.strip()}")
+        self.addCleanup(subprocess.run, ["ip", "route", "del", "default", "dev", "lo"])
+        retry = "network_monitor: network available, retrying now"
+        wait_for(lambda: retry in desktop.log_lines(), "the monitor's retry")
+        wait_for(lambda: server.seen("/"), "the web application")
+        lines = desktop.log_lines()
+        # The monitor's retry is the one that went: the next line moves the window.
+        self.assertEqual(lines[lines.index(retry) + 1], f"navigate_window: ok -> {base}")
+
+
 if __name__ == "__main__":
     unittest.main()
