@@ -79,7 +79,9 @@ bool decide_load_failure(const WindowSettings& settings, std::string_view uri,
   }
   if (cause != LoadFailureCause::NoPage || !handles_failures) return handles_failures;
   // An address that does not parse was never the window's to load.
-  if (auto url = url::Url::parse(uri)) settings.on_load_failed({std::move(*url), std::string(reason)});
+  if (auto url = url::Url::parse(uri)) {
+    settings.on_load_failed({std::move(*url), std::string(reason)});
+  }
   return true;
 }
 

@@ -24,8 +24,8 @@ std::string load_failure_reason(const shell::LoadFailure& failure) {
 
 void handle_main_load_failure(const shell::AppHandle& app, const shell::LoadFailure& failure,
                               std::string_view app_host) {
-  std::string line = "load_failed: " + redacted(failure.url.href()) + " (" +
-                     load_failure_reason(failure) + ")";
+  std::string line =
+      "load_failed: " + redacted(failure.url.href()) + " (" + load_failure_reason(failure) + ")";
   if (!is_web_application_url(failure.url, app_host)) {
     deep_link_log(app, line);
     return;

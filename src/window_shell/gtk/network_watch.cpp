@@ -27,7 +27,8 @@ void NetworkWatch::on_network_changed(GNetworkMonitor*, gboolean available, gpoi
   // monitor counts no loopback, so "unavailable" says nothing about a server on this
   // machine.
   if (!available) return;
-  guard_ui([&] { static_cast<NetworkWatch*>(self)->m_host.deliver(run_event::NetworkAvailable{}); });
+  guard_ui(
+      [&] { static_cast<NetworkWatch*>(self)->m_host.deliver(run_event::NetworkAvailable{}); });
 }
 
 }  // namespace kelvorin::shell::gtk

@@ -65,36 +65,6 @@ class ResettingListener:
         self.socket.close()
 
 
-class StatusServer:
-    """Answers GET with `status` and an HTML body from `pages` (path -> body); records paths."""
-
-    def __init__(self, pages, status):
-        self.requests = []
-        outer = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def do_GET(self):
-                outer.requests.append(self.path)
-                path = self.path.split("?")[0]
-                data = pages.get(path, "<!doctype html><title>app</title>").encode()
-                self.send_response(status.get(path, 200))
-                self.send_header("Content-Type", "text/html; charset=utf-8")
-                self.send_header("Content-Length", str(len(data)))
-                self.end_headers()
-                self.wfile.write(data)
-
-            def log_message(self, *args):
-                pass
-
-        self._server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.url = f"http://127.0.0.1:{self._server.server_address[1]}"
-        threading.Thread(target=self._server.serve_forever, daemon=True).start()
-
-    def close(self):
-        self._server.shutdown()
-        self._server.server_close()
-
-
 class LoadFailuresTest(unittest.TestCase):
     def setUp(self):
         self.desktop = Desktop()
@@ -190,13 +160,12 @@ class LoadFailuresTest(unittest.TestCase):
           setTimeout(() => {{ location.href = '/busy'; }}, 2500);
         </script>"""
         busy = "<!doctype html><p>busy</p><script>fetch('/busy-shown')</script>"
-        server = StatusServer({"/": page, "/busy": busy}, {"/busy": 503})
-        self.addCleanup(server.close)
+        server = self.serve({"/": page, "/busy": busy}, statuses={"/busy": 503})
         self.desktop.start(server.url + "/")
-        wait_for(lambda: "/busy-shown" in server.requests, "the server's own error page")
+        wait_for(lambda: server.seen("/busy-shown"), "the server's own error page")
         self.assertEqual(self.desktop.opened_urls(), [f"http://127.0.0.2:{closed}/away"])
         self.assertEqual(load_failures(self.desktop), [])
-        self.assertEqual(server.requests.count("/"), 1)
+        self.assertEqual(server.requested("/"), 1)
 
 
 class NetworkMonitorTest(unittest.TestCase):

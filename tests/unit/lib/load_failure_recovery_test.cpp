@@ -40,32 +40,51 @@ TEST(MainLoadFailure, WhichFailuresShowTheOfflinePage) {
     std::string_view url;
     LoadFailureCause cause;
     std::string_view reason;
-    bool offline;                // the window goes to the offline page
-    Lines log;                   // the log's lines
-    Lines opened = {};           // what reached the default handler
+    bool offline;       // the window goes to the offline page
+    Lines log;          // the log's lines
+    Lines opened = {};  // what reached the default handler
   } cases[] = {
-      {"http://127.0.0.1:9/next?code=1#f", LoadFailureCause::NoPage, REFUSED, true,
+      {"http://127.0.0.1:9/next?code=1#f",
+       LoadFailureCause::NoPage,
+       REFUSED,
+       true,
        {"load_failed: http://127.0.0.1:9/next?[redacted] (" + std::string(REFUSED) + ")" +
         offline_line}},
       // The application's host family, whatever the loopback name or scheme.
-      {"https://localhost:9/", LoadFailureCause::NoPage,
-       "untrusted TLS certificate (signed by an unknown authority)", true,
+      {"https://localhost:9/",
+       LoadFailureCause::NoPage,
+       "untrusted TLS certificate (signed by an unknown authority)",
+       true,
        {"load_failed: https://localhost:9/ (untrusted TLS certificate (signed by an unknown "
-        "authority))" + offline_line}},
+        "authority))" +
+        offline_line}},
       // An engine text that quoted the address would not carry its query into the log.
-      {"http://127.0.0.1:9/a?code=1", LoadFailureCause::NoPage,
-       "Cannot load http://127.0.0.1:9/a?code=1 now", true,
+      {"http://127.0.0.1:9/a?code=1",
+       LoadFailureCause::NoPage,
+       "Cannot load http://127.0.0.1:9/a?code=1 now",
+       true,
        {"load_failed: http://127.0.0.1:9/a?[redacted] (Cannot load "
-        "http://127.0.0.1:9/a?[redacted] now)" + offline_line}},
+        "http://127.0.0.1:9/a?[redacted] now)" +
+        offline_line}},
       // Not the application: the line only, the page stays.
-      {"kelvorin-shell://localhost/missing.html", LoadFailureCause::NoPage, "gone", false,
+      {"kelvorin-shell://localhost/missing.html",
+       LoadFailureCause::NoPage,
+       "gone",
+       false,
        {"load_failed: kelvorin-shell://localhost/missing.html (gone)"}},
       // Stopped by the shell or a newer load, or declined by the engine: nothing at all.
       {"http://127.0.0.1:9/next", LoadFailureCause::Stopped, "Load request cancelled", false, {}},
-      {"http://127.0.0.1:9/next", LoadFailureCause::Declined, "Frame load was interrupted",
-       false, {}},
+      {"http://127.0.0.1:9/next",
+       LoadFailureCause::Declined,
+       "Frame load was interrupted",
+       false,
+       {}},
       // A refused address is handed on as before, never the offline page.
-      {"https://elsewhere.example/x", LoadFailureCause::NoPage, REFUSED, false, {},
+      {"https://elsewhere.example/x",
+       LoadFailureCause::NoPage,
+       REFUSED,
+       false,
+       {},
        {"https://elsewhere.example/x"}},
       {"https://elsewhere.example/x", LoadFailureCause::Stopped, "cancelled", false, {}},
   };
@@ -74,8 +93,7 @@ TEST(MainLoadFailure, WhichFailuresShowTheOfflinePage) {
     on_page(f, "http://127.0.0.1:9/app");
     // The engine's own error page never shows in window "main".
     EXPECT_TRUE(f.app.load_failed("main", c.url, c.cause, c.reason)) << c.url;
-    EXPECT_EQ(f.operations(), c.offline ? Operations{navigate_op(OFFLINE)} : Operations{})
-        << c.url;
+    EXPECT_EQ(f.operations(), c.offline ? Operations{navigate_op(OFFLINE)} : Operations{}) << c.url;
     EXPECT_EQ(f.log(), c.log) << c.url;
     EXPECT_EQ(f.opened_urls(), c.opened) << c.url;
   }
@@ -126,8 +144,7 @@ TEST(MainLoadFailure, AFailedSignInLinkWaitsForTheRetryAndTheNewestWins) {
     EXPECT_EQ(slot_of(f.handle()), c.kept) << c.name;
     f.probe->reachable = true;
     f.app.clear_operations();
-    EXPECT_EQ(f.app.call_command("main", std::string(RETRY_CONNECT_COMMAND)),
-              nlohmann::json(true));
+    EXPECT_EQ(f.app.call_command("main", std::string(RETRY_CONNECT_COMMAND)), nlohmann::json(true));
     EXPECT_EQ(f.operations(),
               (Operations{focus_op(), navigate_op(c.kept.value_or("http://127.0.0.1:9/"))}))
         << c.name;
@@ -151,7 +168,8 @@ TEST(MainLoadFailure, ARetryProbingWhenTheLinkFailsTakesTheLink) {
   f.app.load_failed("main", SIGN_IN, LoadFailureCause::NoPage, REFUSED);
   f.app.clear_operations();
   f.probe->open_gate();
-  f.run_until([&] { return retried.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+  f.run_until(
+      [&] { return retried.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
   EXPECT_TRUE(retried.get());
   EXPECT_EQ(f.probe->probed().back(), TEST_BASE);
   EXPECT_EQ(f.operations(), (Operations{focus_op(), navigate_op(SIGN_IN)}));
