@@ -72,16 +72,13 @@ bool decide_navigation_failure(const WindowSettings& settings, std::string_view 
 
 bool decide_load_failure(const WindowSettings& settings, std::string_view uri,
                          LoadFailureCause cause, std::string_view reason) {
-  const bool handles_failures = static_cast<bool>(settings.on_load_failed);
-  if (cause == LoadFailureCause::Stopped) return handles_failures;
-  if (judge(settings, uri).refused) {
-    return decide_navigation_failure(settings, uri) || handles_failures;
-  }
-  if (cause != LoadFailureCause::NoPage || !handles_failures) return handles_failures;
+  if (cause == LoadFailureCause::Stopped) return false;
+  if (judge(settings, uri).refused) return decide_navigation_failure(settings, uri);
+  if (cause != LoadFailureCause::NoPage || !settings.on_load_failed) return false;
   // An address that does not parse was never the window's to load.
-  if (auto url = url::Url::parse(uri)) {
-    settings.on_load_failed({std::move(*url), std::string(reason)});
-  }
+  auto url = url::Url::parse(uri);
+  if (!url) return false;
+  settings.on_load_failed({std::move(*url), std::string(reason)});
   return true;
 }
 

@@ -142,14 +142,14 @@ struct LoadFailure {
 
 // Told once about each main-frame load of an admitted address that ended without a page
 // (LoadFailureCause::NoPage). The page shown before stays until the handler moves the
-// window; the engine shows no error page of its own. UI thread.
+// window; the engine shows no error page of its own over it. UI thread.
 using LoadFailureHandler = std::function<void(const LoadFailure& failure)>;
 
 // The main frame's load of `uri` ended without a page for `cause`, in words `reason`. A
 // refused address is handed on as decide_navigation_failure does, unless it was Stopped;
 // an admitted one goes to the window's load-failure handler when it is NoPage. True when
-// the engine must not show its error page: always for a window with a load-failure
-// handler, else only for a navigation handed on (the page stays).
+// it was handed on or told, and so the engine must not show its error page over what the
+// handler does (the engine shows none for a Stopped load; one it Declined keeps its own).
 bool decide_load_failure(const WindowSettings& settings, std::string_view uri,
                          LoadFailureCause cause, std::string_view reason);
 

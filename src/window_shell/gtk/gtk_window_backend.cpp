@@ -374,7 +374,7 @@ gboolean GtkWindowBackend::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar
     const auto sign_in = std::ranges::find(cancelled, origin_of(uri));
     const bool was_sign_in = sign_in != cancelled.end();
     if (was_sign_in) cancelled.erase(sign_in);
-    // TRUE keeps the engine's error page from covering the page.
+    // TRUE keeps the engine's error page from covering the page or the handler's work.
     return decide_load_failure(backend->m_request.settings, uri,
                                load_failure_cause(error, was_sign_in),
                                error != nullptr ? error->message : "")
@@ -393,9 +393,11 @@ gboolean GtkWindowBackend::on_load_failed_with_tls_errors(WebKitWebView*, gchar*
     // Without a handler the engine goes on to load-failed and its own error page. The
     // certificate is never let through: the engine's policy fails the load either way.
     if (!settings.on_load_failed) return FALSE;
-    (void)decide_load_failure(settings, failing_uri != nullptr ? failing_uri : "",
-                              LoadFailureCause::NoPage, tls_failure_reason(errors));
-    return TRUE;  // handled here: no load-failed follows
+    // TRUE: handled here, and no load-failed follows.
+    return decide_load_failure(settings, failing_uri != nullptr ? failing_uri : "",
+                               LoadFailureCause::NoPage, tls_failure_reason(errors))
+               ? TRUE
+               : FALSE;
   });
 }
 

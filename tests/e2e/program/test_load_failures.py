@@ -88,8 +88,14 @@ class LoadFailuresTest(unittest.TestCase):
         subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1",
                         "-subj", "/CN=127.0.0.1", "-keyout", str(key), "-out", str(cert)],
                        check=True, capture_output=True)
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
-                                                 http.server.BaseHTTPRequestHandler)
+        served = []
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                served.append(self.path)
+                self.send_error(404)
+
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(cert, key)
         server.socket = context.wrap_socket(server.socket, server_side=True)
@@ -99,12 +105,15 @@ class LoadFailuresTest(unittest.TestCase):
         base = f"https://127.0.0.1:{server.server_address[1]}/"
 
         self.desktop.start(base)
+        # The engine reports a first load of a new profile now and then as cancelled rather
+        # than by its certificate: the retry's line names the checks then.
         self.wait_offline(base, "untrusted TLS certificate (signed by an unknown authority")
-        # A certificate failure is retried like any other, and never let through.
+        # A certificate failure is retried like any other, and never let through: no
+        # request ever reaches the server.
         wait_for(lambda: len(load_failures(self.desktop)) >= 2, "the retry's failure",
                  deadline=BACK)
         self.desktop.screenshot("untrusted-certificate")
-        self.assertEqual(self.desktop.log_lines().count(f"navigate_window: ok -> {base}"), 2)
+        self.assertEqual(served, [])
 
     def test_server_gone_while_the_page_moves_on_then_back(self):
         server = self.serve({"/": MOVING_ON})

@@ -91,8 +91,10 @@ TEST(MainLoadFailure, WhichFailuresShowTheOfflinePage) {
   for (const auto& c : cases) {
     ShellFixture f;
     on_page(f, "http://127.0.0.1:9/app");
-    // The engine's own error page never shows in window "main".
-    EXPECT_TRUE(f.app.load_failed("main", c.url, c.cause, c.reason)) << c.url;
+    // The engine's error page stays away from what was told or handed on.
+    EXPECT_EQ(f.app.load_failed("main", c.url, c.cause, c.reason),
+              !c.log.empty() || !c.opened.empty())
+        << c.url;
     EXPECT_EQ(f.operations(), c.offline ? Operations{navigate_op(OFFLINE)} : Operations{}) << c.url;
     EXPECT_EQ(f.log(), c.log) << c.url;
     EXPECT_EQ(f.opened_urls(), c.opened) << c.url;

@@ -569,13 +569,13 @@ TEST(TestAppWindows, FailedMainFrameLoadsAreHandedOnReportedOrLeftAlone) {
     std::vector<std::string> reported;  // "url | reason"
   } cases[] = {
       {"https://a.example/x?y", NoPage, true, true, {}, {"https://a.example/x?y | why"}},
-      {"https://a.example/x?y", Stopped, true, true, {}, {}},
-      {"https://a.example/x?y", Declined, true, true, {}, {}},
+      {"https://a.example/x?y", Stopped, true, false, {}, {}},
+      {"https://a.example/x?y", Declined, true, false, {}, {}},
       {"https://b.example/", NoPage, true, true, {"https://b.example/"}, {}},
       {"mailto:x@b.example", Declined, true, true, {"mailto:x@b.example"}, {}},
-      {"https://b.example/", Stopped, true, true, {}, {}},
-      {"not a url", NoPage, true, true, {}, {}},
-      // Without a handler the engine shows its error page, but not over one handed on.
+      {"https://b.example/", Stopped, true, false, {}, {}},
+      {"not a url", NoPage, true, false, {}, {}},
+      // Without a handler only a navigation handed on keeps the engine's error page away.
       {"https://a.example/x?y", NoPage, false, false, {}, {}},
       {"https://b.example/", NoPage, false, true, {"https://b.example/"}, {}},
       {"https://b.example/", Stopped, false, false, {}, {}},
