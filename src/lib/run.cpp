@@ -10,6 +10,7 @@
 #include "lib/main_window/compositing.h"
 #include "lib/main_window/main_window.h"
 #include "lib/main_window/navigation_handlers.h"
+#include "lib/run_event_handler.h"
 #include "lib/sign_in/incoming_links.h"
 #include "lib/startup/definition_thread.h"
 #include "lib/startup/setup.h"
@@ -52,7 +53,7 @@ void register_plugins(shell::Builder& builder, const std::vector<std::string>& a
 
   auto app = builder.build(std::move(*app_definition));
   if (!app) throw shell::FatalError("error while building Kelvorin desktop", app.error().message);
-  app->run(on_run_event);
+  app->run(handle_run_event);
 }
 
 }  // namespace

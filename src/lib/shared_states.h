@@ -27,9 +27,15 @@ namespace kelvorin {
 // UI thread and only while the count is unchanged. The hand-over counts in the UI-thread
 // step that asks for its navigation, so the sign-in target is the last place the UI thread
 // sends the window, and no lock is held across either navigation.
+//
+// `last_target` is the sign-in target that focus_and_navigate sent the window to last, until
+// its load fails: then it goes back into the slot, for the offline page's retry to take.
+// Once a road has moved the window, the slot changes only in UI-thread steps that check or
+// count `navigations`, so a newer sign-in target always replaces an older one.
 struct PendingAuthNavigation {
   PoisonableMutex<std::optional<std::string>> slot;
   std::atomic<std::uint64_t> navigations{0};
+  std::optional<std::string> last_target;  // UI thread only
 };
 
 // Whether the remote navigation has started; only ever goes from false to true.

@@ -11,10 +11,11 @@ namespace kelvorin {
 
 inline constexpr std::string_view RETRY_CONNECT_COMMAND = "retry_connect";
 
-// Takes the target as begin_remote_navigation does (a waiting sign-in target is used up
-// whatever the answer), probes it, and when it answers and window "main" exists, sets
-// RemoteNavigationStarted, focuses the window, navigates it and answers true; false
-// otherwise. When a sign-in navigation has been made since the count was `seen` (read by
+// Probes the target that begin_remote_navigation would take, leaving a waiting sign-in
+// target in the slot, and when it answers and window "main" exists, sets
+// RemoteNavigationStarted, focuses the window, takes the target (resolve_remote_target)
+// and navigates the window to it, and answers true; false otherwise (a sign-in target
+// still waits for the next retry). When a sign-in navigation has been made since the count was `seen` (read by
 // the caller before the call; now for the first form), a reachable target still answers
 // true but the window is left on the sign-in target. Writes no log line of its own.
 // Blocks for the probe: the probe worker runs it.

@@ -28,6 +28,9 @@ bool is_navigation_allowed_in_webview(const url::Url& url, std::string_view app_
 // of DEFAULT_CLIENT_APP_URL when the base does not parse or has no (or an empty) host.
 std::string app_host(std::string_view base_url);
 
+// Whether `url` is the web application's: its host family over http or https.
+bool is_web_application_url(const url::Url& url, std::string_view app_host);
+
 // Whether a page at `origin` in window "main" may use the camera and microphone: pages
 // of the web application's host family over http or https only.
 bool is_user_media_allowed(const url::Url& origin, std::string_view app_host);

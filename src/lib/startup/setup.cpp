@@ -1,6 +1,7 @@
 #include "lib/startup/setup.h"
 
 #include "lib/connectivity/client_app_url.h"
+#include "lib/connectivity/network_return.h"
 #include "lib/connectivity/probe_worker.h"
 #include "lib/main_window/main_window.h"
 #include "lib/main_window/unclicked_hand_overs.h"
@@ -39,6 +40,7 @@ std::expected<void, shell::Error> setup_shell(const shell::AppHandle& app,
   app.manage<WebProcessEnds>();
   app.manage<UnclickedHandOvers>();
   app.manage<UserGestures>();
+  app.manage<NetworkReturnRetry>();
   // Before the window exists, so that its first page load finds the worker.
   app.manage<ProbeWorker>();
   // The answer is wanted once the splash page has loaded; until then the lookup and the

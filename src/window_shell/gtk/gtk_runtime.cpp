@@ -136,6 +136,7 @@ int GtkRuntime::run_loop() {
       },
       &m_host, nullptr);
   m_desktop_bus = start_desktop_app_bus(m_host);
+  m_network_watch = NetworkWatch::start(m_host);
   if (!m_quit_requested) g_main_loop_run(m_loop);
   return m_status;
 }

@@ -7,6 +7,7 @@
 #include "window_shell/gtk/gtk_downloads.h"
 #include "window_shell/gtk/gtk_permissions.h"
 #include "window_shell/gtk/gtk_runtime.h"
+#include "window_shell/gtk/load_failure.h"
 #include "window_shell/gtk/ui_guard.h"
 #include "window_shell/gtk/window_move.h"
 
@@ -131,6 +132,8 @@ void GtkWindowBackend::build(WebKitWebView* related) {
   g_signal_connect(m_view.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
   watch_downloads(m_view.get(), settings.on_refused_download);  // after the window's own
   g_signal_connect(m_view.get(), "load-failed", G_CALLBACK(on_load_failed), this);
+  g_signal_connect(m_view.get(), "load-failed-with-tls-errors",
+                   G_CALLBACK(on_load_failed_with_tls_errors), this);
   g_signal_connect(m_view.get(), "authenticate", G_CALLBACK(on_authenticate), this);
   g_signal_connect(m_view.get(), "create", G_CALLBACK(on_create), this);
   g_signal_connect(m_view.get(), "permission-request", G_CALLBACK(on_permission_request), this);
@@ -384,10 +387,6 @@ gboolean GtkWindowBackend::on_authenticate(WebKitWebView*, WebKitAuthenticationR
 
 gboolean GtkWindowBackend::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri,
                                           GError* error, gpointer self) {
-  // Ended by the shell (a response it stopped) or by a newer load: nothing to hand on.
-  const bool ended = g_error_matches(error, WEBKIT_POLICY_ERROR,
-                                     WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
-                     g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
   return guard_ui<gboolean>(FALSE, [&]() -> gboolean {
     auto* backend = static_cast<GtkWindowBackend*>(self);
     const char* uri = failing_uri != nullptr ? failing_uri : "";
@@ -395,9 +394,30 @@ gboolean GtkWindowBackend::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar
     const auto sign_in = std::ranges::find(cancelled, origin_of(uri));
     const bool was_sign_in = sign_in != cancelled.end();
     if (was_sign_in) cancelled.erase(sign_in);
-    if (ended && !was_sign_in) return FALSE;
-    // TRUE keeps the page: the engine would show its error page over it.
-    return decide_navigation_failure(backend->m_request.settings, uri) ? TRUE : FALSE;
+    // TRUE keeps the engine's error page from covering the page or the handler's work.
+    return decide_load_failure(backend->m_request.settings, uri,
+                               load_failure_cause(error, was_sign_in),
+                               error != nullptr ? error->message : "")
+               ? TRUE
+               : FALSE;
+  });
+}
+
+gboolean GtkWindowBackend::on_load_failed_with_tls_errors(WebKitWebView*, gchar* failing_uri,
+                                                          GTlsCertificate*,
+                                                          GTlsCertificateFlags errors,
+                                                          gpointer self) {
+  return guard_ui<gboolean>(FALSE, [&]() -> gboolean {
+    auto* backend = static_cast<GtkWindowBackend*>(self);
+    const WindowSettings& settings = backend->m_request.settings;
+    // Without a handler the engine goes on to load-failed and its own error page. The
+    // certificate is never let through: the engine's policy fails the load either way.
+    if (!settings.on_load_failed) return FALSE;
+    // TRUE: handled here, and no load-failed follows.
+    return decide_load_failure(settings, failing_uri != nullptr ? failing_uri : "",
+                               LoadFailureCause::NoPage, tls_failure_reason(errors))
+               ? TRUE
+               : FALSE;
   });
 }
 

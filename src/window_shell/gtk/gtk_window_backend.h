@@ -84,6 +84,9 @@ class GtkWindowBackend final : public detail::WindowBackend,
 
   static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* failing_uri,
                                  GError* error, gpointer self);
+  static gboolean on_load_failed_with_tls_errors(WebKitWebView* view, gchar* failing_uri,
+                                                 GTlsCertificate* certificate,
+                                                 GTlsCertificateFlags errors, gpointer self);
   static gboolean on_authenticate(WebKitWebView* view, WebKitAuthenticationRequest* request,
                                   gpointer self);
 

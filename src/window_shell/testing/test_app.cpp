@@ -157,6 +157,11 @@ void TestApp::user_input(std::string_view label) {
   if (const auto& handler = open_window(*m_runtime, label).settings().on_user_input) handler();
 }
 
+bool TestApp::load_failed(std::string_view label, std::string_view url, LoadFailureCause cause,
+                          std::string_view reason) {
+  return decide_load_failure(open_window(*m_runtime, label).settings(), url, cause, reason);
+}
+
 NewWindowAnswer TestApp::new_window_requested(std::string_view label, std::string_view url,
                                               const NewWindowFeatures& features) {
   const auto& handler = open_window(*m_runtime, label).settings().on_new_window;

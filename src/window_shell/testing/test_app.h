@@ -101,6 +101,10 @@ class TestApp {
                             const PageNavigation& how = {});
   // The user presses a button or a key on the web view of `label`: its input handler.
   void user_input(std::string_view label);
+  // The main frame's load of `url` in `label` ends without a page, as the GTK runtime
+  // reports it (decide_load_failure): true when the engine's error page is kept away.
+  bool load_failed(std::string_view label, std::string_view url, LoadFailureCause cause,
+                   std::string_view reason = "Could not connect: Connection refused");
   // A page of `label` requests a new window: asks its new-window handler. A clicked
   // request (here and in navigation_requested) comes after the user's press, which the
   // window hears first.

@@ -41,10 +41,11 @@ class RecordingServer:
     password for `sign_ins` (paths), with `responses` (path -> (headers, body bytes)) as
     they are, or with a small default page, and records each
     request's path. `gates` (path -> function of the query text) are called before the
-    answer and may wait; what they return (text) is the answer's body."""
+    answer and may wait; what they return (text) is the answer's body. `statuses` (path ->
+    HTTP status) answers a page of `pages` with another status than 200."""
 
     def __init__(self, pages=None, port=0, listener=None, redirects=None, host="127.0.0.1",
-                 sign_ins=(), gates=None, responses=None):
+                 sign_ins=(), gates=None, responses=None, statuses=None):
         """`listener`: a bound, listening socket to serve on (e.g. one that was silent
         until now) instead of a new one on `port`."""
         self.pages = dict(pages or {})
@@ -52,6 +53,7 @@ class RecordingServer:
         self.sign_ins = set(sign_ins)
         self.gates = dict(gates or {})
         self.responses = dict(responses or {})
+        self.statuses = dict(statuses or {})
         self.requests = []
         self._lock = threading.Lock()
         outer = self
@@ -103,11 +105,11 @@ class RecordingServer:
                 body = outer.pages.get(self.path.split("?")[0])
                 if body is None:
                     body = "<!doctype html><title>app</title><p>web application</p>"
-                self.answer(body)
+                self.answer(body, outer.statuses.get(self.path.split("?")[0], 200))
 
-            def answer(self, body):
+            def answer(self, body, status=200):
                 data = body.encode()
-                self.send_response(200)
+                self.send_response(status)
                 self.send_header("Content-Type", "text/html; charset=utf-8")
                 self.send_header("Content-Length", str(len(data)))
                 self.end_headers()

@@ -12,6 +12,7 @@
 #include "lib/main_window/unclicked_hand_overs.h"
 #include "lib/main_window/user_gestures.h"
 #include "lib/main_window/web_process_recovery.h"
+#include "lib/run_event_handler.h"
 #include "lib/sign_in/incoming_links.h"
 #include "window_shell/fatal_error.h"
 #include "window_shell/plugins/deep_link/deep_link_plugin.h"
@@ -115,7 +116,7 @@ ShellFixture::ShellFixture(FixtureOptions options) : app(assembled(options, open
   }
 }
 
-void ShellFixture::start() { app.start(on_run_event); }
+void ShellFixture::start() { app.start(handle_run_event); }
 
 std::vector<std::string> ShellFixture::opened_urls() const {
   std::lock_guard lock(opened->mutex);
