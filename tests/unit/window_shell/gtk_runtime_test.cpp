@@ -215,6 +215,17 @@ TEST_F(GtkRuntimeTest, WindowOpensOnABuiltinPageAndReportsItsLoad) {
   g_list_free(icons);
 }
 
+// Screen readers call the application by the accessibility tree's root, which GTK names
+// after the program; the program name must stay the identifier the desktop matches.
+TEST_F(GtkRuntimeTest, PeopleAndScreenReadersMeetTheProductsNameTheDesktopTheIdentifier) {
+  start();
+  EXPECT_STREQ(g_get_prgname(), "dev.kelvorin.shelltest");
+  EXPECT_STREQ(g_get_application_name(), "Kelvorin");
+  AtkObject* root = atk_get_root();
+  ASSERT_NE(root, nullptr);
+  EXPECT_STREQ(atk_object_get_name(root), "Kelvorin");
+}
+
 TEST_F(GtkRuntimeTest, WindowIsCentredKeepsItsMinimumAndReportsResizes) {
   std::vector<LogicalSize> resizes;
   start();
