@@ -14,6 +14,7 @@
 #include "window_shell/detail/runtime.h"
 #include "window_shell/gtk/bridge_transport.h"
 #include "window_shell/gtk/gobject_ptr.h"
+#include "window_shell/gtk/window_move.h"
 
 namespace kelvorin::shell::gtk {
 
@@ -95,13 +96,7 @@ class GtkWindowBackend final : public detail::WindowBackend,
   std::unique_ptr<BridgeTransport> m_bridge;
   bool m_destroyed = false;
 
-  struct Press {
-    guint button;
-    gdouble x_root;
-    gdouble y_root;
-    guint32 time;
-  };
-  std::optional<Press> m_last_press;
+  std::optional<PointerPress> m_last_press;
   LogicalSize m_size;
   LogicalPosition m_position;
   // A new-window request that decide-policy already answered, for the create signal that
