@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "gtk_test_support.h"
 #include "map_page_provider.h"
 #include "window_shell/builder.h"
 #include "window_shell/detail/app_core.h"
@@ -90,29 +91,8 @@ AppDefinition definition() {
   return def;
 }
 
-// Runs the GLib main loop until `done` holds or 20 s have passed.
-bool pump_until(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  const guint tick = g_timeout_add(
-      10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-  while (!done() && std::chrono::steady_clock::now() < end) g_main_context_iteration(nullptr, TRUE);
-  g_source_remove(tick);
-  return done();
-}
-
-// Owns a string that GLib allocated.
-class GCharPtr {
- public:
-  GCharPtr() = default;
-  explicit GCharPtr(char* text) : m_text(text) {}
-  GCharPtr(const GCharPtr&) = delete;
-  GCharPtr& operator=(const GCharPtr&) = delete;
-  ~GCharPtr() { g_free(m_text); }
-  char*& get() { return m_text; }
-
- private:
-  char* m_text = nullptr;
-};
+using test::GCharPtr;
+using test::spin_until;
 
 struct Load {
   std::string label;
@@ -131,10 +111,9 @@ class GtkRuntimeTest : public ::testing::Test {
     builder.on_page_load([this](const WebView& view, const PageLoadEvent& event) {
       m_loads.push_back({view.label(), event.kind, std::string(event.url.href())});
     });
-    auto app = builder.build(definition());
+    auto app = test::build_ready(std::move(builder), definition());
     EXPECT_TRUE(app.has_value()) << app.error().message;
     m_app.emplace(std::move(*app));
-    detail::core_of(m_app->handle()).loop_ready();
     return m_app->handle();
   }
 
@@ -147,7 +126,7 @@ class GtkRuntimeTest : public ::testing::Test {
   // The URL of the first finished load whose URL starts with `prefix`.
   std::string wait_finished(std::string_view prefix) {
     std::string found;
-    pump_until([&] {
+    spin_until([&] {
       for (const Load& load : m_loads) {
         if (load.kind == PageLoadKind::Finished && load.url.starts_with(prefix)) {
           found = load.url;
@@ -237,7 +216,7 @@ TEST_F(GtkRuntimeTest, WindowIsCentredKeepsItsMinimumAndReportsResizes) {
         }
       });
   Window window = open(settings_for("splash.html"));
-  ASSERT_TRUE(pump_until([] { return gtk_widget_get_mapped(first_toplevel()); }));
+  ASSERT_TRUE(spin_until([] { return gtk_widget_get_mapped(first_toplevel()); }));
   int x = 0;
   int y = 0;
   gtk_window_get_position(GTK_WINDOW(first_toplevel()), &x, &y);
@@ -246,7 +225,7 @@ TEST_F(GtkRuntimeTest, WindowIsCentredKeepsItsMinimumAndReportsResizes) {
 
   gtk_window_resize(GTK_WINDOW(first_toplevel()), 100, 100);
   // Any earlier resize may come first; the last one stops at the minimum.
-  EXPECT_TRUE(pump_until([&] {
+  EXPECT_TRUE(spin_until([&] {
     return !resizes.empty() && resizes.back() == LogicalSize{320, 240};
   }));
   EXPECT_EQ(first_toplevel_size(), (LogicalSize{320, 240}));
@@ -287,7 +266,7 @@ TEST_F(GtkRuntimeTest, NavigationHandlerCanRefuseAndThePageStays) {
   ASSERT_FALSE(wait_finished("kelvorin-shell://localhost/nav.html").empty());
   ASSERT_TRUE(window.eval("document.getElementById('go').click()").has_value());
   const std::string forbidden = "kelvorin-shell://localhost/forbidden.html";
-  ASSERT_TRUE(pump_until([&] { return std::ranges::count(asked, forbidden) == 1; }));
+  ASSERT_TRUE(spin_until([&] { return std::ranges::count(asked, forbidden) == 1; }));
   // Asked at the start and again at the response: a judgement, so asking twice is free.
   EXPECT_EQ(asked.front(), "kelvorin-shell://localhost/nav.html");
   // The refusal was final: the page is still there to report its own path.
@@ -338,12 +317,12 @@ TEST_F(GtkRuntimeTest, NewWindowRequestsReachTheHandlerAndOpenNoWindow) {
   };
   Window window = open(settings);
   ASSERT_FALSE(wait_finished("kelvorin-shell://localhost/popups.html").empty());
-  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(first_toplevel()); }));
+  ASSERT_TRUE(spin_until([&] { return gtk_widget_get_mapped(first_toplevel()); }));
 
   click_at(100, 100);  // the target=_blank link fills the upper half
-  ASSERT_TRUE(pump_until([&] { return asked.size() == 1; }));
+  ASSERT_TRUE(spin_until([&] { return asked.size() == 1; }));
   click_at(100, 400);  // the window.open button the lower half
-  ASSERT_TRUE(pump_until([&] { return asked.size() == 2; }));
+  ASSERT_TRUE(spin_until([&] { return asked.size() == 2; }));
   EXPECT_EQ(asked, (std::vector<std::string>{"https://blank.example/link?x=1",
                                              "https://open.example/js"}));
 
@@ -397,9 +376,9 @@ TEST_F(GtkRuntimeTest, AnAllowedRequestOpensOneWindowAndAsksOnce) {
   };
   open(settings);
   ASSERT_FALSE(wait_finished("kelvorin-shell://localhost/popups.html").empty());
-  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(first_toplevel()); }));
+  ASSERT_TRUE(spin_until([&] { return gtk_widget_get_mapped(first_toplevel()); }));
   click_at(100, 100);
-  ASSERT_TRUE(pump_until([&] { return visible_toplevels() == 2; }));
+  ASSERT_TRUE(spin_until([&] { return visible_toplevels() == 2; }));
   EXPECT_EQ(asked, std::vector<std::string>{"https://blank.example/link?x=1"});
   auto popup = m_app->handle().get_window("main/popup-1");
   ASSERT_TRUE(popup.has_value());
@@ -425,11 +404,11 @@ TEST_F(GtkRuntimeTest, NavigateAndEvalWorkFromAnotherThread) {
     step = 3;
   });
   ASSERT_EQ(wait_report(), "navigated");
-  ASSERT_TRUE(pump_until([&] { return step == 1; }));
+  ASSERT_TRUE(spin_until([&] { return step == 1; }));
   m_loads.clear();
   step = 2;
   EXPECT_EQ(wait_report(), "evaluated");
-  ASSERT_TRUE(pump_until([&] { return step == 3; }));
+  ASSERT_TRUE(spin_until([&] { return step == 3; }));
   worker.join();
   EXPECT_TRUE(navigated.has_value());
   EXPECT_TRUE(evaluated.has_value());
