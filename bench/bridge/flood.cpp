@@ -20,6 +20,7 @@
 
 #include "../../tests/unit/bridge/loopback_server.h"
 #include "bench_app.h"
+#include "gtk_test_support.h"
 #include "definition/build_app_definition.h"
 #include "window_shell/builder.h"
 #include "window_shell/detail/app_core.h"
@@ -127,11 +128,7 @@ WebKitWebView* main_view() {
   return view;
 }
 
-std::string title() {
-  WebKitWebView* view = main_view();
-  const char* text = view != nullptr ? webkit_web_view_get_title(view) : nullptr;
-  return text != nullptr ? text : "";
-}
+std::string title() { return kelvorin::shell::test::title_of(main_view()); }
 
 // Every wait has a deadline, so that a run that sticks ends with a message rather than
 // leaving the driver waiting for a phase that never comes.

@@ -1,15 +1,18 @@
 #pragma once
 
 // What the tests and benchmarks of the GTK runtime share: a main-loop pump with a deadline,
-// an application built and ready as App::run would leave it, and ownership of strings
-// that GLib allocated. UI thread only. Header-only, so that benchmarks built without the
-// tests can include it too.
+// an application built and ready as App::run would leave it, a user's click on a web view,
+// a web view's title, and ownership of strings that GLib allocated. UI thread only.
+// Header-only, so that benchmarks built without the tests can include it too.
 
 #include <glib.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <chrono>
 #include <expected>
 #include <functional>
+#include <string>
 
 #include "window_shell/builder.h"
 #include "window_shell/detail/app_core.h"
@@ -44,6 +47,33 @@ inline std::expected<App, Error> build_ready(
   if (before_ready) before_ready(app->handle());
   detail::core_of(app->handle()).loop_ready();
   return app;
+}
+
+// A primary-button click on `view` at (x, y), with `modifiers` held, handed to GTK as the X
+// server would hand it, so that the page sees a user's click (gdk_test_simulate_button
+// never reaches the web view).
+inline void click_at(WebKitWebView* view, int x, int y, guint modifiers = 0) {
+  GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(view));
+  GdkDevice* pointer =
+      gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->button.window = GDK_WINDOW(g_object_ref(target));
+    event->button.time = GDK_CURRENT_TIME;
+    event->button.x = x;
+    event->button.y = y;
+    event->button.button = 1;
+    event->button.state = modifiers | (type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0);
+    gdk_event_set_device(event, pointer);
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+}
+
+// The title of the page in `view`; "" for none (or no view).
+inline std::string title_of(WebKitWebView* view) {
+  const char* text = view != nullptr ? webkit_web_view_get_title(view) : nullptr;
+  return text != nullptr ? text : "";
 }
 
 // Owns a string that GLib allocated.

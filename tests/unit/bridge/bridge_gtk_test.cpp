@@ -67,11 +67,7 @@ WebKitWebView* main_view() {
   return view;
 }
 
-std::string title() {
-  WebKitWebView* view = main_view();
-  const char* text = view != nullptr ? webkit_web_view_get_title(view) : nullptr;
-  return text != nullptr ? text : "";
-}
+std::string title() { return test::title_of(main_view()); }
 
 // Waits for a title that starts with `prefix` and returns the rest.
 std::string wait_title(std::string_view prefix) {
@@ -556,26 +552,6 @@ class RecordingDefaultHandler {
   std::filesystem::path m_program;
 };
 
-// A primary-button click on the web view at (x, y), with `modifiers` held, handed to GTK as
-// the X server would hand it, so that the page sees a user's click.
-void click_at(int x, int y, guint modifiers) {
-  GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(main_view()));
-  GdkDevice* pointer =
-      gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
-  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
-    GdkEvent* event = gdk_event_new(type);
-    event->button.window = GDK_WINDOW(g_object_ref(target));
-    event->button.time = GDK_CURRENT_TIME;
-    event->button.x = x;
-    event->button.y = y;
-    event->button.button = 1;
-    event->button.state = modifiers | (type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0);
-    gdk_event_set_device(event, pointer);
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-  }
-}
-
 struct LinkClick {
   std::string markup;  // the link, 40 pixels high
   guint modifiers;
@@ -641,7 +617,7 @@ TEST_F(BridgeGtkTest, TheLinkClickScriptHandsNewWindowLinksToTheDefaultHandler) 
   std::vector<std::string> seen;
   std::multiset<std::string> expected;
   for (std::size_t i = 0; i < clicks.size(); ++i) {
-    click_at(100, static_cast<int>(40 * i + 20), clicks[i].modifiers);
+    test::click_at(main_view(), 100, static_cast<int>(40 * i + 20), clicks[i].modifiers);
     seen.push_back(clicks[i].seen);
     ASSERT_EQ(wait_title_is("clicks:" + json(seen).dump()), "clicks:" + json(seen).dump())
         << clicks[i].markup;

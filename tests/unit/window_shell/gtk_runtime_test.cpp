@@ -275,26 +275,14 @@ TEST_F(GtkRuntimeTest, NavigationHandlerCanRefuseAndThePageStays) {
   for (const Load& load : m_loads) EXPECT_EQ(load.url.find("forbidden"), std::string::npos);
 }
 
-// A primary-button click handed to GTK as the X server would hand it, so that the page
-// sees a user gesture (window.open without one is blocked).
+// A primary-button click on the first window's web view, so that the page sees a user
+// gesture (window.open without one is blocked).
 void click_at(int x, int y) {
   GtkWidget* box = gtk_bin_get_child(GTK_BIN(first_toplevel()));
   GList* children = gtk_container_get_children(GTK_CONTAINER(box));
-  GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(children->data));
+  WebKitWebView* view = WEBKIT_WEB_VIEW(children->data);
   g_list_free(children);
-  GdkDevice* pointer =
-      gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
-  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
-    GdkEvent* event = gdk_event_new(type);
-    event->button.window = GDK_WINDOW(g_object_ref(target));
-    event->button.time = GDK_CURRENT_TIME;
-    event->button.x = x;
-    event->button.y = y;
-    event->button.button = 1;
-    gdk_event_set_device(event, pointer);
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-  }
+  test::click_at(view, x, y);
 }
 
 std::size_t visible_toplevels() {
