@@ -27,8 +27,8 @@ CHECKED_CONFIG = -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVORIN_BUILD_BENCH=OFF 
 # address randomisation.
 NO_ASLR := $(shell setarch "$$(uname -m)" -R true >/dev/null 2>&1 && echo setarch "$$(uname -m)" -R)
 
-.PHONY: all setup packages configure build build-program run test test-suite test-asan test-tsan test-fuzz bench package \
-	clean
+.PHONY: all setup packages configure build build-program run test test-suite test-asan \
+	test-tsan test-fuzz bench package clean
 # The test steps run one after another, in the order written, even under make -j.
 .NOTPARALLEL:
 
