@@ -1,10 +1,14 @@
 #pragma once
 
-// The states of the sign-in and remote roads: four of the six that the setup step registers
-// (ProbeWorker and WebProcessEnds live beside their only users). Each is registered once
-// and lives as long as the application; before the setup step a lookup finds nothing, and
-// every user copes with that. No operation holds both locks at once,
+// The states of the sign-in and remote roads: four of the seven that the setup step registers
+// (ProbeWorker, WebProcessEnds and UnclickedHandOvers live beside their only users). Each is
+// registered once and lives as long as the application; before the setup step a lookup finds
+// nothing, and every user copes with that. No operation holds both locks at once,
 // and no lock is held while a window is focused or navigated or while a probe runs.
+//
+// PendingAuthNavigation's comment below is the one statement of how a sign-in target and a
+// probing road (the splash road, the fallback, retry_connect) keep out of each other's way;
+// the headers of those roads point here.
 
 #include <atomic>
 #include <chrono>

@@ -37,8 +37,7 @@ std::uint64_t sign_in_navigations(const shell::AppHandle& app);
 // Runs `navigate` on the UI thread unless a sign-in navigation has been made since the
 // count was `seen`; whether it ran. On the UI thread it runs at once; elsewhere it is
 // posted and waited for (false when the event loop has gone), so call it holding no lock.
-// For a road that took its target, probed, and may now move the window: checking and
-// moving in one UI-thread step keeps a sign-in navigation from being overwritten.
+// The last step of a probing road, as PendingAuthNavigation (shared_states.h) describes.
 bool navigate_unless_signed_in_since(const shell::AppHandle& app, std::uint64_t seen,
                                      const std::function<void()>& navigate);
 

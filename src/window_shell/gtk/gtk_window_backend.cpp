@@ -9,6 +9,7 @@
 #include "window_shell/gtk/gtk_runtime.h"
 #include "window_shell/gtk/load_failure.h"
 #include "window_shell/gtk/ui_guard.h"
+#include "window_shell/gtk/user_script.h"
 #include "window_shell/gtk/window_move.h"
 
 namespace kelvorin::shell::gtk {
@@ -24,14 +25,6 @@ std::string css_color(const Color& color) {
 
 GdkRGBA gdk_color(const Color& color) {
   return {color.red / 255.0, color.green / 255.0, color.blue / 255.0, color.alpha / 255.0};
-}
-
-void add_user_script(WebKitUserContentManager* manager, const std::string& source) {
-  WebKitUserScript* script =
-      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
 }
 
 std::string next_popup_label(const std::string& opener) {
@@ -71,9 +64,9 @@ void GtkWindowBackend::build(WebKitWebView* related) {
   auto manager = adopt(webkit_user_content_manager_new());
   m_bridge = std::make_unique<BridgeTransport>(m_host, manager.get(), settings.label);
   m_own_opens = std::make_unique<OwnWindowOpens>(manager.get());
-  for (const auto& script : m_request.page_scripts) add_user_script(manager.get(), script);
+  for (const auto& script : m_request.page_scripts) add_top_frame_script(manager.get(), script);
   for (const auto& script : settings.initialization_scripts) {
-    add_user_script(manager.get(), script);
+    add_top_frame_script(manager.get(), script);
   }
   if (related != nullptr) {
     m_view = adopt_sink(WEBKIT_WEB_VIEW(g_object_new(
@@ -234,8 +227,7 @@ std::expected<void, Error> GtkWindowBackend::close() {
 std::expected<void, Error> GtkWindowBackend::start_dragging() {
   if (!m_destroyed && !m_last_press) return std::unexpected(Error("no button press to drag from"));
   auto started = when_alive([this] {
-    return begin_move_from_press(m_window.get(), {m_last_press->button, m_last_press->x_root,
-                                                  m_last_press->y_root, m_last_press->time});
+    return begin_move_from_press(m_window.get(), *m_last_press);
   });
   if (!started) return std::unexpected(started.error());
   return *started;
@@ -494,7 +486,8 @@ void GtkWindowBackend::on_web_process_terminated(WebKitWebView*,
 gboolean GtkWindowBackend::on_button_press(GtkWidget*, GdkEventButton* event, gpointer self) {
   if (event->type == GDK_BUTTON_PRESS) {
     auto* backend = static_cast<GtkWindowBackend*>(self);
-    backend->m_last_press = Press{event->button, event->x_root, event->y_root, event->time};
+    backend->m_last_press =
+        PointerPress{event->button, event->x_root, event->y_root, event->time};
     backend->tell_user_input();
   }
   return FALSE;

@@ -15,6 +15,7 @@
 #include "window_shell/gtk/bridge_transport.h"
 #include "window_shell/gtk/gobject_ptr.h"
 #include "window_shell/gtk/own_window_opens.h"
+#include "window_shell/gtk/window_move.h"
 
 namespace kelvorin::shell::gtk {
 
@@ -103,13 +104,7 @@ class GtkWindowBackend final : public detail::WindowBackend,
   std::unique_ptr<OwnWindowOpens> m_own_opens;
   bool m_destroyed = false;
 
-  struct Press {
-    guint button;
-    gdouble x_root;
-    gdouble y_root;
-    guint32 time;
-  };
-  std::optional<Press> m_last_press;
+  std::optional<PointerPress> m_last_press;
   LogicalSize m_size;
   LogicalPosition m_position;
   // A new-window request that decide-policy already answered, for the create signal that

@@ -14,8 +14,12 @@ import signal
 import socket
 import subprocess
 import tempfile
+import sys
 import threading
 import time
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "support"))
+from program_support import descendants, own_folders  # noqa: E402,F401  (names of this module)
 
 PROGRAM = os.environ.get("KELVORIN_PROGRAM", "kelvorin-desktop")
 APP_ID = os.environ.get("KELVORIN_APP_ID", "example.kelvorin.desktop")
@@ -145,27 +149,6 @@ class RecordingServer:
         self._server.server_close()
 
 
-def descendants(pid):
-    """The process ids below `pid`, read from /proc (the with-display namespace has its own)."""
-    children = {}
-    for entry in pathlib.Path("/proc").iterdir():
-        if not entry.name.isdigit():
-            continue
-        try:
-            stat = (entry / "stat").read_text()
-        except OSError:
-            continue
-        # The command name may hold spaces and parentheses: the fields follow the last ")".
-        parent = int(stat.rsplit(")", 1)[1].split()[1])
-        children.setdefault(parent, []).append(int(entry.name))
-    found, todo = [], [pid]
-    while todo:
-        for child in children.get(todo.pop(), []):
-            found.append(child)
-            todo.append(child)
-    return found
-
-
 def web_processes(pid):
     """The web content processes that the program `pid` started (inside their sandbox)."""
     found = []
@@ -283,13 +266,7 @@ class Desktop:
 
     def __init__(self):
         self.root = pathlib.Path(tempfile.mkdtemp(prefix="kelvorin-e2e-"))
-        self.env = dict(os.environ)
-        for name, sub in (("HOME", "home"), ("XDG_STATE_HOME", "state"),
-                          ("XDG_DATA_HOME", "data"), ("XDG_CONFIG_HOME", "config"),
-                          ("XDG_CACHE_HOME", "cache"), ("XDG_RUNTIME_DIR", "runtime")):
-            path = self.root / sub
-            path.mkdir(mode=0o700)
-            self.env[name] = str(path)
+        self.env = own_folders(self.root)
         display = os.environ.get("WAYLAND_DISPLAY")
         if display and not os.path.isabs(display):
             # The compositor's socket, under the name clients look for in their folder.

@@ -1,7 +1,7 @@
 #include "window_shell/plugins/opener/opener_plugin.h"
 
 #include "url/url.h"
-#include "window_shell/plugins/opener/url_scope.h"
+#include "window_shell/access/access_authority.h"
 
 namespace kelvorin::shell {
 
@@ -58,13 +58,12 @@ void OpenerPlugin::open_for_page(CommandCall& call) const {
                        "\": it is not a URL");
     return;
   }
-  const nlohmann::json* scope = nullptr;
-  if (call.admitted.is_object()) {
-    if (const auto found = call.admitted.find("global_scope"); found != call.admitted.end()) {
-      scope = &*found;
-    }
-  }
-  if (scope == nullptr || !url_scope_allows(*scope, url->href(), app)) {
+  // Only a call that the access authority admitted carries the opener's scope; the URL is
+  // then asked of that scope as the authority compiled it, once, with the definition.
+  const bool admitted = call.admitted.is_object() && call.admitted.contains("global_scope") &&
+                        !call.admitted["global_scope"].is_null();
+  const AccessAuthority* access = m_app ? m_app->access_authority() : nullptr;
+  if (!admitted || access == nullptr || !access->opener_scope_allows(url->href(), app)) {
     call.answer.reject("the opener's scope does not allow opening " + std::string(url->href()) +
                        (app ? " with " + *app : std::string()));
     return;
