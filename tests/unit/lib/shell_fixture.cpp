@@ -14,6 +14,7 @@
 #include "lib/main_window/web_process_recovery.h"
 #include "lib/run_event_handler.h"
 #include "lib/sign_in/incoming_links.h"
+#include "opener_access.h"
 #include "window_shell/fatal_error.h"
 #include "window_shell/plugins/deep_link/deep_link_plugin.h"
 #include "window_shell/plugins/opener/opener_plugin.h"
@@ -99,7 +100,20 @@ MonotonicClock FakeClock::function() {
   };
 }
 
-ShellFixture::ShellFixture(FixtureOptions options) : app(assembled(options, opened)) {
+namespace {
+
+// The program's definition admits the opener's command with mail, telephone and web links;
+// so does this one, for tests of the hand-over that a page asks for.
+shell::AppDefinition definition() {
+  shell::AppDefinition made = shell::testing::test_definition();
+  made.access = shell::test::opener_authority();
+  return made;
+}
+
+}  // namespace
+
+ShellFixture::ShellFixture(FixtureOptions options)
+    : app(assembled(options, opened), definition()) {
   (void)environment_set;
   app.set_log_dir(logs.path() / "state" / "dev.kelvorin.test");
   // Registered first, so the setup step's own registrations keep these.
