@@ -39,10 +39,8 @@ struct RefusedNavigation {
 // click started, nor twice about one navigation. The page stays. UI thread.
 using RefusedNavigationHandler = std::function<void(const RefusedNavigation& navigation)>;
 
-// What a page asked for with its new-window request; members are nothing when unknown.
+// Who asked for a new window, as far as the shell can tell.
 struct NewWindowFeatures {
-  std::optional<LogicalSize> size;
-  std::optional<LogicalPosition> position;
   // The user clicked for the request; a script (a timer, say) asked on its own otherwise.
   bool clicked = false;
   // The window's own document asked (its window.open); otherwise one of its frames, or a

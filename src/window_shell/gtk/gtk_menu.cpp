@@ -124,35 +124,36 @@ void grow_window(GtkWindow* window, int by) {
 }  // namespace
 
 MenuBars::~MenuBars() {
-  for (Host& host : m_hosts) {
-    g_signal_handlers_disconnect_by_data(host.window, &host);
-    remove_bar(host);
+  for (AttachedWindow& attached : m_windows) {
+    g_signal_handlers_disconnect_by_data(attached.window, &attached);
+    remove_bar(attached);
   }
 }
 
 void MenuBars::install(Menu menu) {
   m_menu = std::move(menu);
-  for (Host& host : m_hosts) {
-    const int before = bar_height(host.bar);
-    remove_bar(host);
-    build_bar(host);
-    grow_window(host.window, bar_height(host.bar) - before);
+  for (AttachedWindow& attached : m_windows) {
+    const int before = bar_height(attached.bar);
+    remove_bar(attached);
+    build_bar(attached);
+    grow_window(attached.window, bar_height(attached.bar) - before);
   }
 }
 
 void MenuBars::attach(GtkWindow* window, GtkBox* box, WebKitWebView* view) {
-  Host& host = m_hosts.emplace_back(Host{this, window, box, view, nullptr, {}});
-  g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), &host);
-  build_bar(host);
-  grow_window(window, bar_height(host.bar));
+  AttachedWindow& attached =
+      m_windows.emplace_back(AttachedWindow{this, window, box, view, nullptr, {}});
+  g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), &attached);
+  build_bar(attached);
+  grow_window(window, bar_height(attached.bar));
 }
 
-void MenuBars::build_bar(Host& host) {
+void MenuBars::build_bar(AttachedWindow& attached) {
   if (!m_menu) return;
-  const std::string& product = m_app.definition().config.product_name;
-  host.shortcuts = adopt(gtk_accel_group_new());
-  gtk_window_add_accel_group(host.window, host.shortcuts.get());
-  host.bar = gtk_menu_bar_new();
+  const std::string& product = m_runtime_host.definition().config.product_name;
+  attached.shortcuts = adopt(gtk_accel_group_new());
+  gtk_window_add_accel_group(attached.window, attached.shortcuts.get());
+  attached.bar = gtk_menu_bar_new();
   for (const Submenu& submenu : m_menu->submenus) {
     GtkWidget* title = gtk_menu_item_new_with_label(submenu.title.c_str());
     GtkWidget* items = gtk_menu_new();
@@ -167,54 +168,54 @@ void MenuBars::build_bar(Host& host) {
           gtk_accel_label_set_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(widget))),
                                     shortcut->key, shortcut->modifiers);
           if (shortcut->bound) {
-            gtk_widget_add_accelerator(widget, "activate", host.shortcuts.get(), shortcut->key,
+            gtk_widget_add_accelerator(widget, "activate", attached.shortcuts.get(), shortcut->key,
                                        shortcut->modifiers, GTK_ACCEL_VISIBLE);
           }
         }
         g_object_set_data(G_OBJECT(widget), ITEM_KIND_KEY,
                           GINT_TO_POINTER(static_cast<int>(item.kind)));
-        g_signal_connect(widget, "activate", G_CALLBACK(on_item_activate), &host);
+        g_signal_connect(widget, "activate", G_CALLBACK(on_item_activate), &attached);
       }
       gtk_menu_shell_append(GTK_MENU_SHELL(items), widget);
     }
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(title), items);
-    gtk_menu_shell_append(GTK_MENU_SHELL(host.bar), title);
+    gtk_menu_shell_append(GTK_MENU_SHELL(attached.bar), title);
   }
-  gtk_box_pack_start(host.box, host.bar, FALSE, FALSE, 0);
-  gtk_box_reorder_child(host.box, host.bar, 0);
-  gtk_widget_show_all(host.bar);
+  gtk_box_pack_start(attached.box, attached.bar, FALSE, FALSE, 0);
+  gtk_box_reorder_child(attached.box, attached.bar, 0);
+  gtk_widget_show_all(attached.bar);
 }
 
-void MenuBars::remove_bar(Host& host) {
-  if (host.bar != nullptr) gtk_widget_destroy(host.bar);
-  host.bar = nullptr;
-  if (host.shortcuts) gtk_window_remove_accel_group(host.window, host.shortcuts.get());
-  host.shortcuts.reset();
+void MenuBars::remove_bar(AttachedWindow& attached) {
+  if (attached.bar != nullptr) gtk_widget_destroy(attached.bar);
+  attached.bar = nullptr;
+  if (attached.shortcuts) gtk_window_remove_accel_group(attached.window, attached.shortcuts.get());
+  attached.shortcuts.reset();
 }
 
-void MenuBars::run_item(Host& host, PredefinedItem kind) {
+void MenuBars::run_item(AttachedWindow& attached, PredefinedItem kind) {
   if (const char* command = editing_command_of(kind)) {
-    webkit_web_view_execute_editing_command(host.view, command);
+    webkit_web_view_execute_editing_command(attached.view, command);
     return;
   }
   switch (kind) {
     case PredefinedItem::About:
-      show_about(host.window, m_app.definition().config);
+      show_about(attached.window, m_runtime_host.definition().config);
       break;
     case PredefinedItem::Quit:
-      m_app.request_exit(std::nullopt);
+      m_runtime_host.request_exit(std::nullopt);
       break;
     case PredefinedItem::Fullscreen:
-      toggle_fullscreen(host.window);
+      toggle_fullscreen(attached.window);
       break;
     case PredefinedItem::Minimize:
-      gtk_window_iconify(host.window);
+      gtk_window_iconify(attached.window);
       break;
     case PredefinedItem::Maximize:
-      if (gtk_window_is_maximized(host.window)) {
-        gtk_window_unmaximize(host.window);
+      if (gtk_window_is_maximized(attached.window)) {
+        gtk_window_unmaximize(attached.window);
       } else {
-        gtk_window_maximize(host.window);
+        gtk_window_maximize(attached.window);
       }
       break;
     default:
@@ -223,17 +224,18 @@ void MenuBars::run_item(Host& host, PredefinedItem kind) {
 }
 
 void MenuBars::on_window_destroy(GtkWidget*, gpointer data) {
-  auto* host = static_cast<Host*>(data);
+  auto* attached = static_cast<AttachedWindow*>(data);
   // The bar goes with the window; only the record of it is left to drop.
-  host->owner->m_hosts.remove_if([host](const Host& h) { return &h == host; });
+  attached->owner->m_windows.remove_if(
+      [attached](const AttachedWindow& h) { return &h == attached; });
 }
 
 void MenuBars::on_item_activate(GtkMenuItem* item, gpointer data) {
   guard_ui([&] {
-    auto* host = static_cast<Host*>(data);
+    auto* attached = static_cast<AttachedWindow*>(data);
     const auto kind = static_cast<PredefinedItem>(
         GPOINTER_TO_INT(g_object_get_data(G_OBJECT(item), ITEM_KIND_KEY)));
-    host->owner->run_item(*host, kind);
+    attached->owner->run_item(*attached, kind);
   });
 }
 

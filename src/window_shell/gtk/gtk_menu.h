@@ -18,7 +18,7 @@ namespace kelvorin::shell::gtk {
 
 class MenuBars {
  public:
-  explicit MenuBars(detail::RuntimeHost& app) : m_app(app) {}
+  explicit MenuBars(detail::RuntimeHost& runtime_host) : m_runtime_host(runtime_host) {}
   MenuBars(const MenuBars&) = delete;
   MenuBars& operator=(const MenuBars&) = delete;
   ~MenuBars();
@@ -33,7 +33,7 @@ class MenuBars {
   void attach(GtkWindow* window, GtkBox* box, WebKitWebView* view);
 
  private:
-  struct Host {
+  struct AttachedWindow {
     MenuBars* owner;
     GtkWindow* window;
     GtkBox* box;
@@ -42,17 +42,17 @@ class MenuBars {
     GObjectPtr<GtkAccelGroup> shortcuts;
   };
 
-  void build_bar(Host& host);
-  void remove_bar(Host& host);
-  void run_item(Host& host, PredefinedItem kind);
+  void build_bar(AttachedWindow& attached);
+  void remove_bar(AttachedWindow& attached);
+  void run_item(AttachedWindow& attached, PredefinedItem kind);
 
-  static void on_window_destroy(GtkWidget* window, gpointer host);
-  static void on_item_activate(GtkMenuItem* item, gpointer host);
+  static void on_window_destroy(GtkWidget* window, gpointer attached);
+  static void on_item_activate(GtkMenuItem* item, gpointer attached);
 
-  detail::RuntimeHost& m_app;
+  detail::RuntimeHost& m_runtime_host;
   std::optional<Menu> m_menu;
-  // A list, so that the hosts that signal handlers point at never move.
-  std::list<Host> m_hosts;
+  // A list, so that the records that signal handlers point at never move.
+  std::list<AttachedWindow> m_windows;
 };
 
 }  // namespace kelvorin::shell::gtk

@@ -4,9 +4,9 @@
 #include "window_shell/builtin_pages/builtin_origin.h"
 #include "window_shell/gtk/accessible_name.h"
 #include "window_shell/gtk/default_handler.h"
+#include "window_shell/gtk/gio_proxy_resolver.h"
 #include "window_shell/gtk/gtk_downloads.h"
 #include "window_shell/gtk/gtk_window_backend.h"
-#include "window_shell/gtk/proxy_lookup.h"
 #include "window_shell/gtk/runtime_module.h"
 #include "window_shell/gtk/ui_guard.h"
 

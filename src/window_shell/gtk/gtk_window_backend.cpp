@@ -1,13 +1,10 @@
 #include "window_shell/gtk/gtk_window_backend.h"
 
-#include <algorithm>
-#include <atomic>
 #include <cstdio>
 
 #include "window_shell/gtk/gtk_downloads.h"
 #include "window_shell/gtk/gtk_permissions.h"
 #include "window_shell/gtk/gtk_runtime.h"
-#include "window_shell/gtk/load_failure.h"
 #include "window_shell/gtk/ui_guard.h"
 #include "window_shell/gtk/user_script.h"
 #include "window_shell/gtk/window_move.h"
@@ -25,11 +22,6 @@ std::string css_color(const Color& color) {
 
 GdkRGBA gdk_color(const Color& color) {
   return {color.red / 255.0, color.green / 255.0, color.blue / 255.0, color.alpha / 255.0};
-}
-
-std::string next_popup_label(const std::string& opener) {
-  static std::atomic<unsigned> counter{0};
-  return opener + "/popup-" + std::to_string(++counter);
 }
 
 }  // namespace
@@ -56,6 +48,15 @@ std::expected<std::shared_ptr<GtkWindowBackend>, Error> GtkWindowBackend::create
   return backend;
 }
 
+std::shared_ptr<GtkWindowBackend> GtkWindowBackend::create_registered(GtkRuntime& runtime,
+                                                                      detail::WindowRequest request,
+                                                                      WebKitWebView* related) {
+  auto backend = make(runtime, std::move(request));
+  if (!runtime.host().register_window(backend->m_request.settings.label, backend)) return nullptr;
+  backend->build(related);
+  return backend;
+}
+
 void GtkWindowBackend::build(WebKitWebView* related) {
   const WindowSettings& settings = m_request.settings;
 
@@ -63,7 +64,7 @@ void GtkWindowBackend::build(WebKitWebView* related) {
   // calling web view by the manager whose handler the call reaches.
   auto manager = adopt(webkit_user_content_manager_new());
   m_bridge = std::make_unique<BridgeTransport>(m_host, manager.get(), settings.label);
-  m_own_opens = std::make_unique<OwnWindowOpens>(manager.get());
+  m_new_windows = std::make_unique<NewWindowRequests>(m_runtime, m_request, manager.get());
   for (const auto& script : m_request.page_scripts) add_top_frame_script(manager.get(), script);
   for (const auto& script : settings.initialization_scripts) {
     add_top_frame_script(manager.get(), script);
@@ -121,14 +122,11 @@ void GtkWindowBackend::build(WebKitWebView* related) {
   gtk_container_add(GTK_CONTAINER(window), box);
   m_runtime.menu_bars().attach(window, GTK_BOX(box), m_view.get());
 
+  // Both roads see a load's change before the page-load handlers do.
+  m_navigation = std::make_unique<NavigationSignals>(m_view.get(), settings);
+  m_new_windows->connect(m_view.get());
   g_signal_connect(m_view.get(), "load-changed", G_CALLBACK(on_load_changed), this);
-  g_signal_connect(m_view.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
   watch_downloads(m_view.get(), settings.on_refused_download);  // after the window's own
-  g_signal_connect(m_view.get(), "load-failed", G_CALLBACK(on_load_failed), this);
-  g_signal_connect(m_view.get(), "load-failed-with-tls-errors",
-                   G_CALLBACK(on_load_failed_with_tls_errors), this);
-  g_signal_connect(m_view.get(), "authenticate", G_CALLBACK(on_authenticate), this);
-  g_signal_connect(m_view.get(), "create", G_CALLBACK(on_create), this);
   g_signal_connect(m_view.get(), "permission-request", G_CALLBACK(on_permission_request), this);
   g_signal_connect(m_view.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated),
                    this);
@@ -143,7 +141,7 @@ void GtkWindowBackend::build(WebKitWebView* related) {
 
   if (related != nullptr) {
     // WebKit loads the request itself and says when the view may be shown.
-    g_signal_connect(m_view.get(), "ready-to-show", G_CALLBACK(on_ready_to_show), this);
+    m_new_windows->show_when_ready(window);
     return;
   }
   webkit_web_view_load_uri(m_view.get(), std::string(m_request.start_url.href()).c_str());
@@ -156,6 +154,9 @@ void GtkWindowBackend::build(WebKitWebView* related) {
 }
 
 GtkWindowBackend::~GtkWindowBackend() {
+  // Their handlers go before the window does, as the window's own do.
+  m_navigation.reset();
+  m_new_windows.reset();
   if (m_view) g_signal_handlers_disconnect_by_data(m_view.get(), this);
   if (m_window) {
     g_signal_handlers_disconnect_by_data(m_window.get(), this);
@@ -241,14 +242,6 @@ void GtkWindowBackend::deliver_window_event(run_event::WindowEvent event) {
 // --- signals ---
 
 void GtkWindowBackend::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-  // A sign-in cancelled during an earlier load was not this load's.
-  auto* loading = static_cast<GtkWindowBackend*>(self);
-  if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_COMMITTED) {
-    loading->m_cancelled_sign_ins.clear();
-  }
-  loading->m_main_frame_provisional =
-      event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED;
-  if (event == WEBKIT_LOAD_COMMITTED) loading->m_own_opens->forget();
   if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
   guard_ui([&] {
     auto* backend = static_cast<GtkWindowBackend*>(self);
@@ -262,185 +255,6 @@ void GtkWindowBackend::on_load_changed(WebKitWebView* view, WebKitLoadEvent even
   });
 }
 
-namespace {
-
-// A click or a form the user submitted, in the page or in any frame. A script's
-// `a.click()` comes without the gesture; a redirect is the server's choice, not the user's.
-bool is_click(WebKitNavigationAction* action) {
-  const WebKitNavigationType type = webkit_navigation_action_get_navigation_type(action);
-  return webkit_navigation_action_is_user_gesture(action) &&
-         !webkit_navigation_action_is_redirect(action) &&
-         (type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
-          type == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED);
-}
-
-// Takes `origin` over.
-std::string origin_text(WebKitSecurityOrigin* origin) {
-  gchar* text = webkit_security_origin_to_string(origin);
-  std::string result = text != nullptr ? text : "";
-  g_free(text);
-  webkit_security_origin_unref(origin);
-  return result;
-}
-
-std::string origin_of(const char* uri) {
-  return origin_text(webkit_security_origin_new_for_uri(uri != nullptr ? uri : ""));
-}
-
-}  // namespace
-
-NewWindowAnswer GtkWindowBackend::ask_new_window(WebKitNavigationAction* action) const {
-  const auto& handler = m_request.settings.on_new_window;
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  // window.open() without an address comes with an empty one: no URL, so it is denied
-  // without asking, and the page stays (the handler would load the blank page over it).
-  auto url = url::Url::parse(uri != nullptr ? uri : "");
-  if (!handler || !url) return NewWindowAnswer::deny();
-  NewWindowFeatures features;
-  features.clicked = webkit_navigation_action_is_user_gesture(action) != 0;
-  features.main_frame = m_own_opens->take(uri != nullptr ? uri : "");
-  return handler(*url, features);
-}
-
-gboolean GtkWindowBackend::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                            WebKitPolicyDecisionType type, gpointer self) {
-  return guard_ui<gboolean>(FALSE, [&]() -> gboolean {
-    auto* backend = static_cast<GtkWindowBackend*>(self);
-    const WindowSettings& settings = backend->m_request.settings;
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-      // Only here does the engine say whether a navigation is the main frame's own.
-      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-      const char* uri =
-          webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-      if (decide_navigation_response(
-              settings, uri != nullptr ? uri : "",
-              webkit_response_policy_decision_is_main_frame_main_resource(response) != 0)) {
-        return FALSE;  // shown, unless the downloads' handler after this one refuses it
-      }
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
-    }
-    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-      // Copied first: the request's next webkit_uri_request_get_uri frees the text this one
-      // gave, and ask_new_window makes that call.
-      std::string target(uri != nullptr ? uri : "");
-      NewWindowAnswer answer = backend->ask_new_window(action);
-      if (answer.kind == NewWindowAnswer::Kind::Deny) {
-        webkit_policy_decision_ignore(decision);
-      } else {
-        backend->m_decided_new_window.emplace(std::move(target), std::move(answer));
-        webkit_policy_decision_use(decision);
-      }
-      return TRUE;
-    }
-    // The decision does not say which frame a navigation is for. A refused one that no
-    // click started goes ahead until its response (the main frame's own is stopped and
-    // handed on there) or its failure (load-failed comes for the main frame only).
-    if (decide_navigation_start(settings, uri != nullptr ? uri : "", is_click(action)) ==
-        NavigationStart::Refuse) {
-      webkit_policy_decision_ignore(decision);
-    } else {
-      webkit_policy_decision_use(decision);
-    }
-    return TRUE;
-  });
-}
-
-gboolean GtkWindowBackend::on_authenticate(WebKitWebView*, WebKitAuthenticationRequest* request,
-                                           gpointer self) {
-  if (webkit_authentication_request_is_for_proxy(request)) return FALSE;
-  return guard_ui<gboolean>(FALSE, [&]() -> gboolean {
-    auto* backend = static_cast<GtkWindowBackend*>(self);
-    const auto& filter = backend->m_request.settings.navigation_filter;
-    // The request hands its origin over (transfer full).
-    const std::string origin =
-        origin_text(webkit_authentication_request_get_security_origin(request));
-    // The policy judges scheme and host, which the origin carries.
-    const auto url = url::Url::parse(origin + "/");
-    if (!filter || (url && filter(*url))) return FALSE;  // the engine asks the user
-    // A refused host's sign-in is nobody's business in this window; whose request it was
-    // shows when the main frame's load fails on it. The request does not say which frame
-    // asked, and the view's address stays the shown page's until a load commits: only a
-    // sign-in that comes while the main frame's own load is under way may be its own. A
-    // frame's, remembered, would make a later navigation of the window to that host,
-    // superseded before the host answered, look refused by the host.
-    if (backend->m_main_frame_provisional) {
-      auto& cancelled = backend->m_cancelled_sign_ins;
-      if (cancelled.size() == MAX_CANCELLED_SIGN_INS) cancelled.pop_front();
-      cancelled.push_back(origin);
-    }
-    webkit_authentication_request_cancel(request);
-    return TRUE;
-  });
-}
-
-gboolean GtkWindowBackend::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri,
-                                          GError* error, gpointer self) {
-  return guard_ui<gboolean>(FALSE, [&]() -> gboolean {
-    auto* backend = static_cast<GtkWindowBackend*>(self);
-    const char* uri = failing_uri != nullptr ? failing_uri : "";
-    auto& cancelled = backend->m_cancelled_sign_ins;
-    const auto sign_in = std::ranges::find(cancelled, origin_of(uri));
-    const bool was_sign_in = sign_in != cancelled.end();
-    if (was_sign_in) cancelled.erase(sign_in);
-    // TRUE keeps the engine's error page from covering the page or the handler's work.
-    return decide_load_failure(backend->m_request.settings, uri,
-                               load_failure_cause(error, was_sign_in),
-                               error != nullptr ? error->message : "")
-               ? TRUE
-               : FALSE;
-  });
-}
-
-gboolean GtkWindowBackend::on_load_failed_with_tls_errors(WebKitWebView*, gchar* failing_uri,
-                                                          GTlsCertificate*,
-                                                          GTlsCertificateFlags errors,
-                                                          gpointer self) {
-  return guard_ui<gboolean>(FALSE, [&]() -> gboolean {
-    auto* backend = static_cast<GtkWindowBackend*>(self);
-    const WindowSettings& settings = backend->m_request.settings;
-    // Without a handler the engine goes on to load-failed and its own error page. The
-    // certificate is never let through: the engine's policy fails the load either way.
-    if (!settings.on_load_failed) return FALSE;
-    // TRUE: handled here, and no load-failed follows.
-    return decide_load_failure(settings, failing_uri != nullptr ? failing_uri : "",
-                               LoadFailureCause::NoPage, tls_failure_reason(errors))
-               ? TRUE
-               : FALSE;
-  });
-}
-
-GtkWidget* GtkWindowBackend::on_create(WebKitWebView*, WebKitNavigationAction* action,
-                                       gpointer self) {
-  return guard_ui<GtkWidget*>(nullptr, [&]() -> GtkWidget* {
-    auto* backend = static_cast<GtkWindowBackend*>(self);
-    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    std::optional<NewWindowAnswer> answer;
-    if (backend->m_decided_new_window && backend->m_decided_new_window->first == uri) {
-      answer = std::move(backend->m_decided_new_window->second);
-    }
-    backend->m_decided_new_window.reset();
-    if (!answer) answer = backend->ask_new_window(action);
-    if (answer->kind == NewWindowAnswer::Kind::Deny) return nullptr;
-    return backend->open_new_window(*answer, uri);
-  });
-}
-
-GtkWidget* GtkWindowBackend::open_new_window(const NewWindowAnswer& answer, const char* uri) {
-  detail::WindowRequest request{answer.settings ? *answer.settings : WindowSettings{},
-                                m_request.start_url, m_host.plugin_page_scripts()};
-  if (request.settings.label.empty())
-    request.settings.label = next_popup_label(m_request.settings.label);
-  if (auto url = url::Url::parse(uri != nullptr ? uri : "")) request.start_url = *url;
-  auto backend = make(m_runtime, std::move(request));
-  if (!m_host.register_window(backend->m_request.settings.label, backend)) return nullptr;
-  backend->build(m_view.get());
-  return GTK_WIDGET(backend->m_view.get());
-}
-
 gboolean GtkWindowBackend::on_permission_request(WebKitWebView* view,
                                                  WebKitPermissionRequest* request, gpointer self) {
   guard_ui([&] {
@@ -448,14 +262,6 @@ gboolean GtkWindowBackend::on_permission_request(WebKitWebView* view,
         view, request, static_cast<GtkWindowBackend*>(self)->m_request.settings.on_permission);
   });
   return TRUE;
-}
-
-void GtkWindowBackend::on_ready_to_show(WebKitWebView*, gpointer self) {
-  guard_ui([&] {
-    auto* backend = static_cast<GtkWindowBackend*>(self);
-    gtk_widget_show_all(GTK_WIDGET(backend->m_window.get()));
-    gtk_window_present(backend->m_window.get());
-  });
 }
 
 void GtkWindowBackend::on_web_process_terminated(WebKitWebView*,

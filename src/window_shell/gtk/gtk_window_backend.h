@@ -1,20 +1,21 @@
 #pragma once
 
 // One GTK window holding one web view, and the signals that connect them to the
-// application: page loads, navigation and new-window decisions, window events.
+// application: page loads, permissions, the web process's end, window events. The view's
+// navigation decisions and its new-window requests have roads of their own
+// (navigation_signals.h, new_window_requests.h).
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <deque>
 #include <memory>
 #include <optional>
-#include <string>
 
 #include "window_shell/detail/runtime.h"
 #include "window_shell/gtk/bridge_transport.h"
 #include "window_shell/gtk/gobject_ptr.h"
-#include "window_shell/gtk/own_window_opens.h"
+#include "window_shell/gtk/navigation_signals.h"
+#include "window_shell/gtk/new_window_requests.h"
 #include "window_shell/gtk/window_move.h"
 
 namespace kelvorin::shell::gtk {
@@ -29,6 +30,11 @@ class GtkWindowBackend final : public detail::WindowBackend,
   // once WebKit says it is ready. UI thread.
   static std::expected<std::shared_ptr<GtkWindowBackend>, Error> create(
       GtkRuntime& runtime, const detail::WindowRequest& request, WebKitWebView* related);
+  // The window of a page's new-window request: registered under its label first, nothing
+  // when that label is taken, then built like `create` with `related`. UI thread.
+  static std::shared_ptr<GtkWindowBackend> create_registered(GtkRuntime& runtime,
+                                                             detail::WindowRequest request,
+                                                             WebKitWebView* related);
   ~GtkWindowBackend() override;
 
   std::expected<void, Error> focus() override;
@@ -66,12 +72,8 @@ class GtkWindowBackend final : public detail::WindowBackend,
   void deliver_window_event(run_event::WindowEvent event);
 
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
-  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
-                                   WebKitPolicyDecisionType type, gpointer self);
-  static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
   static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
                                         gpointer self);
-  static void on_ready_to_show(WebKitWebView* view, gpointer self);
   static void on_web_process_terminated(WebKitWebView* view,
                                         WebKitWebProcessTerminationReason reason, gpointer self);
   static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer self);
@@ -83,17 +85,6 @@ class GtkWindowBackend final : public detail::WindowBackend,
   static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
   static gboolean on_focus_change(GtkWidget* widget, GdkEventFocus* event, gpointer self);
 
-  static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* failing_uri,
-                                 GError* error, gpointer self);
-  static gboolean on_load_failed_with_tls_errors(WebKitWebView* view, gchar* failing_uri,
-                                                 GTlsCertificate* certificate,
-                                                 GTlsCertificateFlags errors, gpointer self);
-  static gboolean on_authenticate(WebKitWebView* view, WebKitAuthenticationRequest* request,
-                                  gpointer self);
-
-  NewWindowAnswer ask_new_window(WebKitNavigationAction* action) const;
-  GtkWidget* open_new_window(const NewWindowAnswer& answer, const char* uri);
-
   detail::RuntimeHost& m_host;
   GtkRuntime& m_runtime;
   detail::WindowRequest m_request;
@@ -101,23 +92,13 @@ class GtkWindowBackend final : public detail::WindowBackend,
   GObjectPtr<WebKitWebView> m_view;
   // After the view: it lets go of the view's signals before the view goes.
   std::unique_ptr<BridgeTransport> m_bridge;
-  std::unique_ptr<OwnWindowOpens> m_own_opens;
+  std::unique_ptr<NewWindowRequests> m_new_windows;
+  std::unique_ptr<NavigationSignals> m_navigation;
   bool m_destroyed = false;
 
   std::optional<PointerPress> m_last_press;
   LogicalSize m_size;
   LogicalPosition m_position;
-  // A new-window request that decide-policy already answered, for the create signal that
-  // follows it.
-  std::optional<std::pair<std::string, NewWindowAnswer>> m_decided_new_window;
-  // Origins of refused hosts whose sign-in request was cancelled while the main frame's
-  // load was provisional, newest last, until that load fails on one of them. Bounded: a
-  // frame's or a resource's cancelled request fails no load of the view, so its entry only
-  // ages out, with the load it came during.
-  static constexpr std::size_t MAX_CANCELLED_SIGN_INS = 32;
-  std::deque<std::string> m_cancelled_sign_ins;
-  // Between the main frame's load-started (or redirect) and its commit or end.
-  bool m_main_frame_provisional = false;
 };
 
 }  // namespace kelvorin::shell::gtk

@@ -6,8 +6,8 @@
 
 namespace kelvorin::shell::gtk {
 
-LoadFailureCause load_failure_cause(const GError* error, bool cancelled_sign_in) {
-  if (cancelled_sign_in) return LoadFailureCause::NoPage;
+LoadFailureCause load_failure_cause(const GError* error, bool cancelled_authentication) {
+  if (cancelled_authentication) return LoadFailureCause::NoPage;
   if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
       g_error_matches(error, WEBKIT_POLICY_ERROR,
                       WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {

@@ -11,9 +11,10 @@
 
 namespace kelvorin::shell::gtk {
 
-// The cause of a load-failed report with `error`. `cancelled_sign_in`: the load failed on
-// a password request that the shell cancelled, which the engine reports as cancelled too.
-LoadFailureCause load_failure_cause(const GError* error, bool cancelled_sign_in);
+// The cause of a load-failed report with `error`. `cancelled_authentication`: the load
+// failed on an HTTP authentication request that the shell cancelled, which the engine
+// reports as cancelled too.
+LoadFailureCause load_failure_cause(const GError* error, bool cancelled_authentication);
 
 // The reason of a load that failed on an untrusted certificate, naming each check it
 // failed, e.g. "untrusted TLS certificate (signed by an unknown authority, expired)".

@@ -134,7 +134,7 @@ TEST(UserMedia, OnlyTheHostFamilyOverTheWeb) {
 }
 
 // The window's own window.open, as the shell reports it.
-const shell::NewWindowFeatures OWN{.size = {}, .position = {}, .clicked = false, .main_frame = true};
+const shell::NewWindowFeatures OWN{.clicked = false, .main_frame = true};
 
 TEST(NewWindowHandler, AllowedTargetsLoadInMainAndNoWindowEverOpens) {
   ShellFixture f;
@@ -192,8 +192,7 @@ TEST(NewWindowHandler, AFramesRequestWithoutAClickMovesNothingAndHandsNothingOve
     if (c.press) f.app.user_input("main");
     // A frame's loop asks five times; one press stands behind the first at most.
     for (int i = 0; i < 5; ++i) {
-      EXPECT_EQ(handler(parsed(c.url), {.size = {}, .position = {}, .clicked = c.clicked}).kind,
-                Kind::Deny);
+      EXPECT_EQ(handler(parsed(c.url), {.clicked = c.clicked}).kind, Kind::Deny);
     }
     EXPECT_EQ(f.operations(), c.moved) << c.name;
     EXPECT_EQ(f.opened_urls(), c.opened) << c.name;

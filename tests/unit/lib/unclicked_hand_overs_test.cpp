@@ -114,7 +114,7 @@ bool page_opens(ShellFixture& f, const std::string& url) {
 }
 
 // The window's own window.open, as the shell reports it.
-const shell::NewWindowFeatures OWN{.size = {}, .position = {}, .clicked = false, .main_frame = true};
+const shell::NewWindowFeatures OWN{.clicked = false, .main_frame = true};
 
 const shell::RefusedNavigation unclicked(std::string_view url) {
   return {*url::Url::parse(url), false};
@@ -142,7 +142,7 @@ TEST(UnclickedHandOvers, FiftyWindowsFromATimerOpenOneAndAClickStillGoesAtOnce) 
   EXPECT_FALSE(
       f.app.navigation_requested("main", "https://elsewhere.test/clicked", {.clicked = true}));
   f.app.new_window_requested("main", "mailto:clicked@elsewhere.test",
-                             {.size = {}, .position = {}, .clicked = true, .main_frame = true});
+                             {.clicked = true, .main_frame = true});
   settings->on_refused_navigation(unclicked("tel:+15555550100"));
   EXPECT_EQ(f.opened_urls(), (std::vector<std::string>{"https://elsewhere.test/popup?n=0",
                                                        "https://elsewhere.test/clicked",
@@ -167,11 +167,8 @@ TEST(UnclickedHandOvers, OnePressHandsOverOneLinkOnEveryRoad) {
   };
   const auto new_window = [](bool clicked) {
     return [clicked](ShellFixture& f, const std::string& url) {
-      EXPECT_EQ(f.app.window_settings("main")->on_new_window(*url::Url::parse(url),
-                                                             {.size = {},
-                                                              .position = {},
-                                                              .clicked = clicked,
-                                                              .main_frame = true})
+      EXPECT_EQ(f.app.window_settings("main")
+                    ->on_new_window(*url::Url::parse(url), {.clicked = clicked, .main_frame = true})
                     .kind,
                 Kind::Deny);
     };

@@ -549,9 +549,7 @@ TEST(TestAppWindows, RefusedNavigationsAreHandedOnOnlyWhenTheyAreTheWindowsOwnOr
 
   EXPECT_EQ(app.new_window_requested("main", "https://b.example/").kind,
             NewWindowAnswer::Kind::Deny);
-  EXPECT_EQ(app.new_window_requested("main", "https://b.example/",
-                                     {.size = {}, .position = {}, .clicked = true})
-                .kind,
+  EXPECT_EQ(app.new_window_requested("main", "https://b.example/", {.clicked = true}).kind,
             NewWindowAnswer::Kind::Deny);
   EXPECT_EQ(new_windows,
             (std::vector<std::string>{"script https://b.example/", "clicked https://b.example/"}));

@@ -1,4 +1,4 @@
-#include "window_shell/gtk/proxy_lookup.h"
+#include "window_shell/gtk/gio_proxy_resolver.h"
 
 #include <gio/gio.h>
 
