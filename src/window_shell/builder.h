@@ -54,8 +54,6 @@ class Builder {
     PageLoadHook page_load;
     std::optional<std::string> activate_window;
   };
-  // For the runtimes.
-  Parts take_parts() && { return std::move(m_parts); }
 
  private:
   Parts m_parts;

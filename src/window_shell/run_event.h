@@ -70,9 +70,7 @@ struct MenuEvent {
 };
 
 // The desktop asked an already running application to show itself.
-struct Reopen {
-  bool has_visible_windows = false;
-};
+struct Reopen {};
 
 // The desktop asked the application to open these URLs, in its order.
 struct Opened {

@@ -10,8 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "lib/connectivity/serial_worker.h"
 #include "window_shell/app_handle.h"
+#include "window_shell/fatal_error.h"
+#include "window_shell/posix/serial_worker.h"
 
 namespace kelvorin {
 
@@ -23,7 +24,10 @@ struct ProbeWorker {
   explicit ProbeWorker(ReachabilityProbe probe = {}) : is_reachable(std::move(probe)) {}
 
   const ReachabilityProbe is_reachable;
-  SerialWorker worker;
+  // Not waited for at the end: a probe may be blocked on the UI thread, which may be the
+  // one ending the application. An exception out of a probe is an unrecoverable error.
+  shell::SerialWorker worker{shell::SerialWorker::AtDestruction::LeaveRunningTask,
+                             [](std::string_view text) { shell::exit_with_fatal_error(text); }};
 
   // The answer of the probe started by probe_ahead, once it has ended: the URL probed and
   // whether it was reachable. Held for one read or write.

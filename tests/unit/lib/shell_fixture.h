@@ -18,6 +18,7 @@
 #include "lib/connectivity/probe_worker.h"
 #include "lib/shared_states.h"
 #include "lib/startup/setup.h"
+#include "url/url.h"
 #include "test_dirs.h"
 #include "window_shell/testing/test_app.h"
 
@@ -134,8 +135,26 @@ void poison(PoisonableMutex<T>& mutex) {
 // The text of the unrecoverable error that `action` throws, or nothing when it returns.
 std::optional<std::string> fatal_error_of(const std::function<void()>& action);
 
+// `text` parsed; throws std::invalid_argument when it is no URL.
+inline url::Url parsed(std::string_view text) {
+  auto url = url::Url::parse(text);
+  if (!url) throw std::invalid_argument(std::string(text));
+  return *url;
+}
+
 // The operations of navigating window "main" to `url` and focusing it.
 shell::testing::TestApp::Operation navigate_op(std::string_view url);
 shell::testing::TestApp::Operation focus_op();
+
+// The remote road's shared states, read and written as the roads do.
+inline void deposit(const shell::AppHandle& app, std::string target) {
+  *app.try_state<PendingAuthNavigation>()->slot.lock() = std::move(target);
+}
+inline std::optional<std::string> slot_of(const shell::AppHandle& app) {
+  return *app.try_state<PendingAuthNavigation>()->slot.lock();
+}
+inline bool started(const shell::AppHandle& app) {
+  return app.try_state<RemoteNavigationStarted>()->started.load();
+}
 
 }  // namespace kelvorin::testing_support

@@ -18,14 +18,6 @@ using Lines = std::vector<std::string>;
 
 constexpr std::string_view TARGET = "http://127.0.0.1:9/auth/callback?code=1";
 
-bool started(const shell::AppHandle& app) {
-  return app.try_state<RemoteNavigationStarted>()->started.load();
-}
-
-std::optional<std::string> slot_of(const shell::AppHandle& app) {
-  return *app.try_state<PendingAuthNavigation>()->slot.lock();
-}
-
 TEST(FocusAndNavigate, TakesTheWindowStraightToTheTarget) {
   ShellFixture f;
   f.start();

@@ -185,7 +185,7 @@ TEST(TestAppSequence, PostedRunEventsArriveOnTheUiQueue) {
   TestApp app(journal_builder(journal));
   app.start(journal_handler(journal));
   journal->clear();
-  std::thread([handle = app.handle()] { handle.post_run_event(run_event::Reopen{true}); }).join();
+  std::thread([handle = app.handle()] { handle.post_run_event(run_event::Reopen{}); }).join();
   EXPECT_TRUE(journal->empty());
   app.run_until_idle();
   EXPECT_EQ(*journal, (Journal{"a.Reopen", "b.Reopen", "handler.Reopen"}));

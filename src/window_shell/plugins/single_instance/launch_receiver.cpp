@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -48,7 +47,12 @@ std::expected<std::unique_ptr<LaunchReceiver>, SingleInstanceError> LaunchReceiv
       new LaunchReceiver(std::move(socket), std::move(on_launch), receive_timeout,
                          UniqueFd(stop[0]), UniqueFd(stop[1])));
   try {
-    receiver->m_worker = std::thread([r = receiver.get()] { r->call_loop(); });
+    // Waited for at the end: the callback reaches into the application that owns this.
+    receiver->m_worker.emplace(SerialWorker::AtDestruction::WaitForRunningTask,
+                               [r = receiver.get()](std::string_view text) {
+                                 report(text);
+                                 r->request_stop();
+                               });
     receiver->m_receiving = std::thread([r = receiver.get()] { r->receive_loop(); });
   } catch (const std::system_error& error) {
     // The destructor stops whichever thread did start and gives up the socket.
@@ -68,10 +72,12 @@ LaunchReceiver::LaunchReceiver(OwnedSocket socket, std::function<void(Launch)> o
       m_stop_write(std::move(stop_write)) {}
 
 LaunchReceiver::~LaunchReceiver() {
-  assert(std::this_thread::get_id() != m_worker.get_id());
   request_stop();
-  if (m_worker.joinable()) m_worker.join();
+  // Launches still queued are dropped at once, not after the receiving thread has ended;
+  // that thread posts to the worker, so the worker goes only once it has.
+  if (m_worker) m_worker->stop();
   if (m_receiving.joinable()) m_receiving.join();
+  m_worker.reset();
   give_up_socket();
 }
 
@@ -81,7 +87,6 @@ void LaunchReceiver::request_stop() {
     if (m_stopping) return;
     m_stopping = true;
   }
-  m_changed.notify_all();
   char byte = 1;
   // The pipe is empty until now and only ever gets this one byte, so the write cannot
   // fail for lack of room.
@@ -107,12 +112,11 @@ void LaunchReceiver::receive_loop() {
   std::vector<pollfd> fds;
   Deadline accept_again = Deadline::min();
   for (;;) {
-    bool room = false;
     {
       std::lock_guard lock(m_mutex);
       if (m_stopping) break;
-      room = m_pending.size() < MAX_PENDING;
     }
+    const bool room = m_worker->waiting() < MAX_PENDING;
     auto now = std::chrono::steady_clock::now();
     const bool accepting = room && now >= accept_again;
     // A full queue frees up only as the worker takes launches; it is looked at again
@@ -186,35 +190,7 @@ bool LaunchReceiver::serve(IncomingLaunch& connection, short revents, Deadline n
 }
 
 void LaunchReceiver::queue(Launch launch) {
-  {
-    std::lock_guard lock(m_mutex);
-    m_pending.push_back(std::move(launch));
-  }
-  m_changed.notify_all();
-}
-
-void LaunchReceiver::call_loop() {
-  for (;;) {
-    Launch launch;
-    {
-      std::unique_lock lock(m_mutex);
-      m_changed.wait(lock, [this] { return m_stopping || !m_pending.empty(); });
-      if (m_stopping) return;
-      launch = std::move(m_pending.front());
-      m_pending.pop_front();
-    }
-    try {
-      m_on_launch(std::move(launch));
-    } catch (const std::exception& error) {
-      report(error.what());
-      request_stop();
-      return;
-    } catch (...) {
-      report("the second-launch callback failed with an unknown error");
-      request_stop();
-      return;
-    }
-  }
+  m_worker->post([this, launch = std::move(launch)]() mutable { m_on_launch(std::move(launch)); });
 }
 
 }  // namespace kelvorin::shell

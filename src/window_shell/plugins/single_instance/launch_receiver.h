@@ -6,13 +6,12 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <expected>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "window_shell/plugins/single_instance/incoming_launch.h"
 #include "window_shell/plugins/single_instance/launch.h"
 #include "window_shell/plugins/single_instance/single_instance_error.h"
+#include "window_shell/posix/serial_worker.h"
 #include "window_shell/posix/unique_fd.h"
 
 namespace kelvorin::shell {
@@ -79,8 +79,9 @@ class LaunchReceiver {
   bool serve(IncomingLaunch& connection, short revents, Deadline now);
   void queue(Launch launch);
 
-  void call_loop();     // worker thread
-  void request_stop();  // any thread
+  // Any thread, the worker's too (a failed callback): it leaves the worker alone, which
+  // stops itself on a failure and is stopped by the destructor otherwise.
+  void request_stop();
   // Receiving thread, or the destructor once that thread has ended.
   void give_up_socket();
 
@@ -92,11 +93,11 @@ class LaunchReceiver {
   UniqueFd m_stop_write;
 
   std::mutex m_mutex;
-  std::condition_variable m_changed;
-  std::deque<Launch> m_pending;  // guarded by m_mutex
-  bool m_stopping = false;       // guarded by m_mutex
+  bool m_stopping = false;  // guarded by m_mutex
 
-  std::thread m_worker;
+  // Calls m_on_launch with the launches queued, one at a time. Set before the receiving
+  // thread starts and kept until it has ended.
+  std::optional<SerialWorker> m_worker;
   std::thread m_receiving;
 };
 
