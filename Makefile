@@ -27,16 +27,18 @@ CHECKED_CONFIG = -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVORIN_BUILD_BENCH=OFF 
 # address randomisation.
 NO_ASLR := $(shell setarch "$$(uname -m)" -R true >/dev/null 2>&1 && echo setarch "$$(uname -m)" -R)
 
-.PHONY: all setup configure build run test test-suite test-asan test-tsan test-fuzz bench package \
-	clean
+.PHONY: all setup packages configure build build-program run test test-suite test-asan \
+	test-tsan test-fuzz bench package clean
 # The test steps run one after another, in the order written, even under make -j.
 .NOTPARALLEL:
 
 all: build
 
-setup:
-	scripts/install-deps
+setup: packages
 	scripts/install-node-modules
+
+packages:
+	scripts/install-deps
 
 configure:
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
@@ -44,7 +46,13 @@ configure:
 build: setup configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# The first command a newcomer types waits for the program alone: its GTK runtime module
+# and the generators of the application definition come with it as its dependencies; the
+# tests, fuzz drivers, benchmarks and the page tests' node modules do not.
+build-program: packages configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target kelvorin-desktop
+
+run: build-program
 	scripts/run-shell $(BUILD_DIR)/kelvorin-desktop
 
 test: test-suite test-asan test-tsan test-fuzz

@@ -18,6 +18,11 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WITH_DISPLAY = os.path.join(ROOT, "tests", "tools", "with-display")
 
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+# The benchmarks' names for what they share with the end-to-end tests.
+from program_support import (AppServer, descendants, memory_kib,  # noqa: E402,F401
+                             own_folders, process_tree)
+
 
 def reexec_with_display(script, args, dbus=False):
     """Runs `script` again inside with-display (with its own session bus when `dbus`)
@@ -27,55 +32,9 @@ def reexec_with_display(script, args, dbus=False):
                                 os.path.abspath(script), *args])
 
 
-def descendants(pid):
-    children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
-            children.setdefault(int(fields[1]), []).append(int(entry))
-        except OSError:
-            continue
-    tree, todo = [], [pid]
-    while todo:
-        current = todo.pop()
-        tree.append(current)
-        todo.extend(children.get(current, []))
-    return tree
-
-
-def own_folders(root):
-    """HOME and the XDG folders under `root`, made empty, as an environment."""
-    env = dict(os.environ)
-    for name, sub in (("HOME", "home"), ("XDG_STATE_HOME", "state"), ("XDG_DATA_HOME", "data"),
-                      ("XDG_CONFIG_HOME", "config"), ("XDG_CACHE_HOME", "cache"),
-                      ("XDG_RUNTIME_DIR", "runtime")):
-        path = os.path.join(root, sub)
-        os.mkdir(path, 0o700)
-        env[name] = path
-    return env
-
-
-def memory_kib(pids):
-    pss = rss = 0
-    for pid in pids:
-        try:
-            with open(f"/proc/{pid}/smaps_rollup") as rollup:
-                for line in rollup:
-                    if line.startswith("Pss:"):
-                        pss += int(line.split()[1])
-                    elif line.startswith("Rss:"):
-                        rss += int(line.split()[1])
-        except OSError:
-            continue
-    return pss, rss
-
-
 def end_tree(process):
     # Children first, so that none is left to be re-parented and missed.
-    for pid in reversed(descendants(process.pid)):
+    for pid in reversed(process_tree(process.pid)):
         try:
             os.kill(pid, signal.SIGKILL)
         except OSError:
@@ -105,7 +64,8 @@ def measure_startup(command, loaded=reported_load, env=None, settle=1.0):
     try:
         loaded_ms = loaded(process, t0_ns)
         time.sleep(settle)
-        pss, rss = memory_kib(descendants(process.pid))
+        memory = memory_kib(process_tree(process.pid))
+        pss, rss = memory.pss, memory.rss
         return loaded_ms, pss, rss
     finally:
         end_tree(process)

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "gtk_test_support.h"
 #include "window_shell/builder.h"
-#include "window_shell/detail/app_core.h"
 #include "window_shell/window.h"
 
 namespace kelvorin::bench {
@@ -29,12 +29,11 @@ inline std::optional<shell::App> start_bench_app(shell::Builder builder,
     if (!window) return std::unexpected(window.error());
     return {};
   });
-  auto app = std::move(builder).build(std::move(definition));
+  auto app = test::build_ready(std::move(builder), std::move(definition));
   if (!app) {
     std::fprintf(stderr, "%s\n", app.error().message.c_str());
     return std::nullopt;
   }
-  detail::core_of(app->handle()).loop_ready();
   return std::move(*app);
 }
 

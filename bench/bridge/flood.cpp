@@ -10,6 +10,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -19,6 +20,7 @@
 
 #include "../../tests/unit/bridge/loopback_server.h"
 #include "bench_app.h"
+#include "gtk_test_support.h"
 #include "definition/build_app_definition.h"
 #include "window_shell/builder.h"
 #include "window_shell/detail/app_core.h"
@@ -33,7 +35,8 @@ using namespace kelvorin::shell;
 // than the bridge lets wait; "big" calls with 1 MB of arguments, "emit" events of 0.9 MB to
 // an event that the page listens to and "over" calls of 15 MB (over the shell's limit), each
 // kept at a number under way that the bridge lets wait (so that the page's own memory stays
-// within reach); "huge" one call of 256 MiB every 3 s; "quiet" nothing.
+// within reach); "listen" subscriptions to ever new events whose names take 1 MB each, kept
+// likewise; "huge" one call of 256 MiB every 3 s; "quiet" nothing.
 constexpr std::string_view FLOOD_PAGE = R"(<!doctype html><script>
   const counts = { sent: 0, answered: 0, rejected: 0, events: 0, errors: {} };
   const mode = location.hash.slice(1);
@@ -74,6 +77,10 @@ constexpr std::string_view FLOOD_PAGE = R"(<!doctype html><script>
     if (mode === 'flood') burst();
     if (mode === 'big') keep(64, 'retry_connect', () => ({ data: text(1000000) }));
     if (mode === 'over') keep(40, 'retry_connect', () => ({ data: text(15000000) }));
+    if (mode === 'listen') {
+      const name = text(1000000);
+      keep(64, 'plugin:event|listen', () => ({ event: counts.sent + name, handler: counts.sent }));
+    }
     if (mode === 'emit') {
       keep(64, 'plugin:event|emit', () => ({ event: 'flood', payload: text(900000) }));
     }
@@ -126,14 +133,16 @@ WebKitWebView* main_view() {
   return view;
 }
 
-std::string title() {
-  WebKitWebView* view = main_view();
-  const char* text = view != nullptr ? webkit_web_view_get_title(view) : nullptr;
-  return text != nullptr ? text : "";
-}
+std::string title() { return kelvorin::shell::test::title_of(main_view()); }
 
-void pump_until(const std::function<bool()>& done) {
-  while (!done()) g_main_context_iteration(nullptr, TRUE);
+// Every wait has a deadline, so that a run that sticks ends with a message rather than
+// leaving the driver waiting for a phase that never comes.
+void pump_until(const std::function<bool()>& done,
+                std::chrono::seconds limit = std::chrono::seconds(300)) {
+  if (kelvorin::shell::test::spin_until(done, limit)) return;
+  std::fprintf(stderr, "bridge_flood: a wait passed its %lld s\n",
+               static_cast<long long>(limit.count()));
+  std::exit(1);
 }
 
 // Runs the loop for `seconds`.
@@ -146,7 +155,7 @@ void pump_for(double seconds) {
         return G_SOURCE_REMOVE;
       },
       &over);
-  pump_until([&] { return over; });
+  pump_until([&] { return over; }, std::chrono::seconds(static_cast<long long>(seconds) + 300));
 }
 
 // The page's own counts, read in its world.

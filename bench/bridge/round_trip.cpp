@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench_app.h"
+#include "map_page_provider.h"
 #include "definition/build_app_definition.h"
 #include "window_shell/builder.h"
 #include "window_shell/detail/app_core.h"
@@ -50,29 +51,14 @@ std::string bench_page(int batches) {
   </script>)";
 }
 
-class Pages final : public PageProvider {
- public:
-  explicit Pages(std::string page) : m_page(std::move(page)) {}
-  std::optional<std::string> get(std::string_view key) const override {
-    if (key != "/bench.html") return std::nullopt;
-    return m_page;
-  }
-  void iterate(
-      const std::function<void(std::string_view, std::span<const unsigned char>)>&) const override {
-  }
-  std::vector<ScriptHash> script_hashes(std::string_view) const override { return {}; }
-
- private:
-  std::string m_page;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const int batches = argc > 1 ? std::atoi(argv[1]) : 200;
   AppDefinition definition =
       kelvorin::definition::build_app_definition(kelvorin::definition::make_page_table());
-  definition.pages = std::make_shared<Pages>(bench_page(batches));
+  definition.pages = std::make_shared<kelvorin::shell::test::MapPageProvider>(
+      kelvorin::shell::test::MapPageProvider::Files{{"/bench.html", bench_page(batches)}});
 
   auto app = kelvorin::bench::start_bench_app(Builder(), std::move(definition), "bench.html");
   if (!app) return 1;

@@ -9,6 +9,8 @@
 #include "lib/connectivity/splash_triggers.h"
 #include "lib/main_window/compositing.h"
 #include "lib/main_window/main_window.h"
+#include "lib/main_window/navigation_handlers.h"
+#include "lib/run_event_handler.h"
 #include "lib/sign_in/incoming_links.h"
 #include "lib/startup/definition_thread.h"
 #include "lib/startup/setup.h"
@@ -23,7 +25,9 @@ namespace {
 
 void register_plugins(shell::Builder& builder, const std::vector<std::string>& args) {
   builder.plugin(std::make_unique<shell::DeepLinkPlugin>(args))
-      .plugin(std::make_unique<shell::OpenerPlugin>(/*link_click_script=*/true))
+      .plugin(std::make_unique<shell::OpenerPlugin>(/*link_click_script=*/true,
+                                                    shell::OpenerPlugin::Launcher{},
+                                                    open_url_from_page))
       .plugin(std::make_unique<shell::SingleInstancePlugin>(args, on_second_instance));
 }
 
@@ -49,7 +53,7 @@ void register_plugins(shell::Builder& builder, const std::vector<std::string>& a
 
   auto app = builder.build(std::move(*app_definition));
   if (!app) throw shell::FatalError("error while building Kelvorin desktop", app.error().message);
-  app->run(on_run_event);
+  app->run(handle_run_event);
 }
 
 }  // namespace

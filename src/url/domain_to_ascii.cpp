@@ -71,6 +71,7 @@ std::expected<void, ParseError> append_uts46_to_ascii(std::string& out, std::str
 
 }  // namespace
 
+// https://url.spec.whatwg.org/#concept-domain-to-ascii, with beStrict false.
 std::expected<void, ParseError> append_domain_to_ascii(std::string& out, std::string_view domain) {
   const std::size_t start = out.size();
   // UTS #46 maps ASCII by lower-casing it and nothing else; with beStrict false the
@@ -78,16 +79,19 @@ std::expected<void, ParseError> append_domain_to_ascii(std::string& out, std::st
   // ASCII without forbidden code points: lower-case them in the same pass that checks so.
   const std::size_t i = append_mapped_until_zero(out, domain, ASCII_LOWER);
   if (i == domain.size()) {
+    // Step 3.1.
     if (domain.empty()) return std::unexpected(ParseError::Failure);
     return {};
   }
-  // An ASCII domain that stopped the pass holds a forbidden domain code point.
+  // Step 3.2: an ASCII domain that stopped the pass holds a forbidden domain code point.
   if (is_ascii(domain.substr(i))) return std::unexpected(ParseError::Failure);
   out.resize(start);
   std::string updated;
   if (apply_uts46_update(domain, updated)) domain = updated;
+  // Steps 1 and 2.
   auto uts46_result = append_uts46_to_ascii(out, domain);
   if (!uts46_result) return uts46_result;
+  // Steps 3.1 and 3.2.
   if (out.size() == start) return std::unexpected(ParseError::Failure);
   bool forbidden = false;
   for (std::size_t j = start; j < out.size(); ++j) {

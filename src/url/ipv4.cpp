@@ -13,16 +13,22 @@ namespace {
 constexpr std::uint64_t SATURATED = std::uint64_t{1} << 40;
 
 // https://url.spec.whatwg.org/#ipv4-number-parser
+// NOTE: Only the number is returned; the validation-error flag has no reader here.
 std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
+  // Step 1.
   if (input.empty()) return std::nullopt;
+  // Step 3.
   unsigned radix = 10;
   if (input.size() >= 2 && input[0] == '0' && (input[1] == 'x' || input[1] == 'X')) {
+    // Step 4.
     input.remove_prefix(2);
     radix = 16;
   } else if (input.size() >= 2 && input[0] == '0') {
+    // Step 5.
     input.remove_prefix(1);
     radix = 8;
   }
+  // Steps 7 and 8 in one pass; step 6's empty rest reads as 0.
   std::uint64_t value = 0;
   for (char c : input) {
     const int digit = hex_digit_value(static_cast<unsigned char>(c));
@@ -41,7 +47,9 @@ std::string_view without_trailing_dot(std::string_view input) {
 
 }  // namespace
 
+// https://url.spec.whatwg.org/#ends-in-a-number-checker
 bool ends_in_a_number(std::string_view domain) {
+  // Step 2.
   domain = without_trailing_dot(domain);
   // Every number form is made of digits, hex digits and "x": most domains end otherwise, and
   // so do an empty last label and the domain ".".
@@ -54,12 +62,15 @@ bool ends_in_a_number(std::string_view domain) {
   // Every number, in each radix, starts with a digit; most last labels that end like one ("de",
   // "cafe") do not.
   if (last.empty() || last.front() < '0' || last.front() > '9') return false;
+  // Steps 4 and 5.
   bool all_digits = true;
   for (char c : last) all_digits = all_digits && c >= '0' && c <= '9';
   return all_digits || parse_ipv4_number(last).has_value();
 }
 
+// https://url.spec.whatwg.org/#concept-ipv4-parser
 std::expected<std::uint32_t, ParseError> parse_ipv4(std::string_view input) {
+  // Steps 1 and 2: the parts, without one trailing empty part.
   input = without_trailing_dot(input);
   std::array<std::uint64_t, 4> numbers{};
   std::size_t count = 0;
@@ -67,23 +78,29 @@ std::expected<std::uint32_t, ParseError> parse_ipv4(std::string_view input) {
   while (true) {
     const std::size_t dot = input.find('.', start);
     const std::string_view part = input.substr(start, dot - start);
+    // Step 3, as soon as a fifth part shows.
     if (count == numbers.size()) return std::unexpected(ParseError::Failure);
+    // Step 5.
     const auto number = parse_ipv4_number(part);
     if (!number) return std::unexpected(ParseError::Failure);
     numbers[count++] = *number;
     if (dot == std::string_view::npos) break;
     start = dot + 1;
   }
+  // Step 7.
   for (std::size_t i = 0; i + 1 < count; ++i) {
     if (numbers[i] > 255) return std::unexpected(ParseError::Failure);
   }
+  // Step 8.
   const std::uint64_t last = numbers[count - 1];
   if (last >= (std::uint64_t{1} << (8 * (5 - count)))) return std::unexpected(ParseError::Failure);
+  // Steps 9 to 12.
   std::uint64_t address = last;
   for (std::size_t i = 0; i + 1 < count; ++i) address += numbers[i] << (8 * (3 - i));
   return static_cast<std::uint32_t>(address);
 }
 
+// https://url.spec.whatwg.org/#concept-ipv4-serializer, most significant number first.
 void append_ipv4(std::string& out, std::uint32_t address) {
   for (int shift = 24; shift >= 0; shift -= 8) {
     char digits[4];

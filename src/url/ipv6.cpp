@@ -11,7 +11,9 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
+// https://url.spec.whatwg.org/#concept-ipv6-parser
 std::expected<Ipv6Address, ParseError> parse_ipv6(std::string_view input) {
+  // Steps 1 to 4.
   const auto failure = std::unexpected(ParseError::Failure);
   Ipv6Address address{};
   std::size_t piece_index = 0;
@@ -30,7 +32,9 @@ std::expected<Ipv6Address, ParseError> parse_ipv6(std::string_view input) {
   }
   // Step 6.
   while (pointer < input.size()) {
+    // Step 6.1.
     if (piece_index == 8) return failure;
+    // Step 6.2: a "::" after the start.
     if (at(pointer) == ':') {
       if (compress) return failure;
       ++pointer;
@@ -38,6 +42,7 @@ std::expected<Ipv6Address, ParseError> parse_ipv6(std::string_view input) {
       compress = piece_index;
       continue;
     }
+    // Steps 6.3 and 6.4: up to four hex digits.
     unsigned value = 0;
     std::size_t length = 0;
     while (length < 4 && hex_digit_value(static_cast<unsigned char>(at(pointer))) >= 0) {
@@ -47,10 +52,11 @@ std::expected<Ipv6Address, ParseError> parse_ipv6(std::string_view input) {
       ++length;
     }
     if (at(pointer) == '.') {
-      // Step 6.6: an IPv4 address fills the last two pieces.
+      // Step 6.5: an IPv4 address fills the last two pieces.
       if (length == 0) return failure;
       pointer -= length;
       if (piece_index > 6) return failure;
+      // Step 6.5.5, for each of the four numbers.
       std::size_t numbers_seen = 0;
       while (pointer < input.size()) {
         std::optional<unsigned> ipv4_piece;
@@ -79,15 +85,19 @@ std::expected<Ipv6Address, ParseError> parse_ipv6(std::string_view input) {
         ++numbers_seen;
         if (numbers_seen == 2 || numbers_seen == 4) ++piece_index;
       }
+      // Steps 6.5.6 and 6.5.7.
       if (numbers_seen != 4) return failure;
       break;
     }
     if (at(pointer) == ':') {
+      // Step 6.6: a ":" must be followed by another piece.
       ++pointer;
       if (pointer >= input.size()) return failure;
     } else if (pointer < input.size()) {
+      // Step 6.7.
       return failure;
     }
+    // Steps 6.8 and 6.9.
     address[piece_index] = static_cast<std::uint16_t>(value);
     ++piece_index;
   }
@@ -101,13 +111,15 @@ std::expected<Ipv6Address, ParseError> parse_ipv6(std::string_view input) {
       --swaps;
     }
   } else if (piece_index != 8) {
+    // Step 8.
     return failure;
   }
   return address;
 }
 
+// https://url.spec.whatwg.org/#concept-ipv6-serializer
 void append_ipv6(std::string& out, const Ipv6Address& address) {
-  // The first longest run of zero pieces, if it is at least two long.
+  // Steps 2 and 3: the first longest run of zero pieces, if it is at least two long.
   std::size_t compress = address.size();
   std::size_t best_length = 1;
   for (std::size_t i = 0; i < address.size();) {
@@ -120,6 +132,7 @@ void append_ipv6(std::string& out, const Ipv6Address& address) {
     i = j == i ? i + 1 : j;
   }
   constexpr char HEX_LOWER[] = "0123456789abcdef";
+  // Steps 4 and 5.
   bool ignore0 = false;
   for (std::size_t i = 0; i < address.size(); ++i) {
     if (ignore0 && address[i] == 0) continue;

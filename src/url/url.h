@@ -59,6 +59,9 @@ class Url {
  private:
   Url() = default;
   friend class UrlParser;
+  friend std::expected<Url, ParseError> parse_without_shortcut(std::string_view input,
+                                                               const Url* base);
+  friend std::optional<Url> parse_by_shortcut_only(std::string_view input);
   friend bool parse_plain_special_url(std::string_view input, Url& url);
 
   static constexpr std::uint32_t NONE = UINT32_MAX;

@@ -5,7 +5,16 @@
 // in the order in which the serialiser writes them, so each component is appended to
 // Url::m_href once and the path's list of segments is the text "/seg/seg" itself.
 //
-// NOTE: There is no state override; this parser serves Url::parse only, never a setter.
+// Steps 1 to 3 of the algorithm (trim C0 controls and spaces, remove tabs and newlines) are
+// clean_input's; steps 4 to 10 are UrlParser::run(), with each state's steps in step() or
+// in the member that step() hands the state to. Comments number the steps of each state as
+// the standard does, "Step 2.3" meaning sub-step 3 of step 2.
+//
+// NOTE: There is no state override; this parser serves Url::parse only, never a setter, so
+//       the steps that apply only with a state override are left out without a word.
+// NOTE: Validation errors are not reported; the steps that only report one are left out.
+// NOTE: The standard keeps a URL record and serialises it at the end; this parser writes the
+//       serialisation as it goes (below), so "set url's host" is "append the host here".
 // NOTE: The state machine reads bytes of clean UTF-8. Every code point that the algorithm
 //       compares with is ASCII, and every percent-encode set contains all non-ASCII code
 //       points, so reading bytes gives the same result as reading code points.
@@ -19,6 +28,7 @@
 #include "url/plain_special_url.h"
 #include "url/scheme.h"
 #include "url/url.h"
+#include "url/url_parser.h"
 
 namespace kelvorin::url {
 namespace {
@@ -167,6 +177,9 @@ class UrlParser {
   // False for the standard's "failure", with `url` left half written.
   bool run();
 
+  // Steps 1 to 3 (clean_input), then run() on what they leave.
+  static bool run_on_raw_input(std::string_view input, const Url* base, Url& url);
+
  private:
   // One run of the state machine for code point `c` at m_pointer. Returns false for the
   // standard's "return failure". Inlined into run()'s loop, so that a URL's dozen or so state
@@ -247,25 +260,52 @@ std::expected<Url, ParseError> Url::parse(std::string_view input, const Url* bas
   std::expected<Url, ParseError> result{Url()};
   if (input.size() > MAX_INPUT_LENGTH) {
     result = std::unexpected(ParseError::Failure);
-  } else if (!parse_plain_special_url(input, *result)) {
-    std::string storage;
-    if (!UrlParser(clean_input(input, storage), base, *result).run()) {
-      result = std::unexpected(ParseError::Failure);
-    }
+  } else if (!parse_plain_special_url(input, *result) &&
+             !UrlParser::run_on_raw_input(input, base, *result)) {
+    result = std::unexpected(ParseError::Failure);
   }
   return result;
 }
 
+std::expected<Url, ParseError> parse_without_shortcut(std::string_view input, const Url* base) {
+  std::expected<Url, ParseError> result{Url()};
+  if (input.size() > Url::MAX_INPUT_LENGTH ||
+      !UrlParser::run_on_raw_input(input, base, *result)) {
+    result = std::unexpected(ParseError::Failure);
+  }
+  return result;
+}
+
+std::optional<Url> parse_by_shortcut_only(std::string_view input) {
+  std::optional<Url> result{Url()};
+  if (input.size() > Url::MAX_INPUT_LENGTH || !parse_plain_special_url(input, *result)) {
+    result.reset();
+  }
+  return result;
+}
+
+bool UrlParser::run_on_raw_input(std::string_view input, const Url* base, Url& url) {
+  std::string storage;
+  return UrlParser(clean_input(input, storage), base, url).run();
+}
+
+// https://url.spec.whatwg.org/#concept-basic-url-parser, steps 4 to 10.
+// NOTE: Steps 5 to 8 are the members' initial values: the encoding is always UTF-8, and the
+//       buffer is the span of m_input from m_buffer_start to the pointer wherever it holds
+//       the input unchanged, and the output itself where it does not.
 bool UrlParser::run() {
   // Percent-encoding can make the output longer still, but rarely.
   out().reserve(m_input.size() + (m_base != nullptr ? m_base->m_href.size() : 0) + 8);
   const auto size = static_cast<std::ptrdiff_t>(m_input.size());
+  // Step 9: run the state machine for the code point at the pointer; after a run at the
+  // EOF code point go on to step 10, else increase the pointer and run again.
   while (true) {
     const int c = m_pointer < size ? static_cast<unsigned char>(m_input[m_pointer]) : END;
     if (!step(c)) return false;
     if (m_pointer >= size) break;
     ++m_pointer;
   }
+  // Step 10: return url, serialised (finish() adds what the serialiser adds at the end).
   finish();
   // AD-HOC: offsets are 32-bit; only a chain of huge relative parses could outgrow them.
   return out().size() < Url::NONE;
@@ -274,7 +314,10 @@ bool UrlParser::run() {
 bool UrlParser::step(int c) {
   const Url* base = m_base;
   switch (m_state) {
+    // https://url.spec.whatwg.org/#scheme-start-state
     case State::SchemeStart:
+      // Step 1: an ASCII alpha starts the scheme, lower-cased (the buffer is the output).
+      // Step 2: otherwise there is no scheme; read this code point again in no scheme state.
       if (is_ascii_alpha(c)) {
         out().push_back(to_ascii_lower(c));
         m_state = State::Scheme;
@@ -284,6 +327,7 @@ bool UrlParser::step(int c) {
       }
       return true;
 
+    // https://url.spec.whatwg.org/#scheme-state
     case State::Scheme: {
       // Step 1 for the whole run of scheme code points: each goes to the buffer, which is
       // the output, lower-cased.
@@ -299,17 +343,23 @@ bool UrlParser::step(int c) {
         m_pointer = -1;
         return true;
       }
+      // Step 2.2: url's scheme is the buffer; step 2.4 has nothing to empty.
       set_scheme_end();
       if (m_is_file) {
+        // Step 2.5.
         m_state = State::File;
       } else if (m_url.m_special && base != nullptr && base->scheme() == m_url.scheme()) {
+        // Step 2.6.
         m_state = State::SpecialRelativeOrAuthority;
       } else if (m_url.m_special) {
+        // Step 2.7.
         m_state = State::SpecialAuthoritySlashes;
       } else if (next() == '/') {
+        // Step 2.8.
         m_state = State::PathOrAuthority;
         ++m_pointer;
       } else {
+        // Step 2.9: the path is an empty opaque path.
         m_url.m_opaque_path = true;
         m_url.m_path_start = out_size();
         m_state = State::OpaquePath;
@@ -317,7 +367,9 @@ bool UrlParser::step(int c) {
       return true;
     }
 
+    // https://url.spec.whatwg.org/#no-scheme-state
     case State::NoScheme:
+      // Step 1.
       if (base == nullptr || (base->m_opaque_path && c != '#')) return false;
       if (base->m_opaque_path) {
         // Step 2: the base's scheme, path and query, with an empty fragment.
@@ -325,12 +377,15 @@ bool UrlParser::step(int c) {
         if (m_url.m_fragment_start != Url::NONE) out().resize(m_url.m_fragment_start);
         begin_fragment();
       } else {
+        // Steps 3 and 4.
         m_state = base->scheme() == "file" ? State::File : State::Relative;
         --m_pointer;
       }
       return true;
 
+    // https://url.spec.whatwg.org/#special-relative-or-authority-state
     case State::SpecialRelativeOrAuthority:
+      // Step 1: "//" leads to the authority; step 2: anything else is relative.
       if (c == '/' && next() == '/') {
         m_state = State::SpecialAuthorityIgnoreSlashes;
         ++m_pointer;
@@ -340,34 +395,44 @@ bool UrlParser::step(int c) {
       }
       return true;
 
+    // https://url.spec.whatwg.org/#path-or-authority-state
     case State::PathOrAuthority:
       if (c == '/') {
+        // Step 1.
         begin_authority(m_pointer + 1);
       } else {
+        // Step 2.
         m_url.m_path_start = out_size();
         m_state = State::Path;
         --m_pointer;
       }
       return true;
 
+    // https://url.spec.whatwg.org/#relative-state
     case State::Relative:
-      // Step 1: the base's scheme ("special relative or authority" wrote the same one).
+      // Step 2: the base's scheme ("special relative or authority" wrote the same one).
       if (out().empty()) {
         out().assign(base->m_href, 0, base->m_scheme_end);
         set_scheme_end();
       }
+      // Steps 3 and 4: "/", or "\\" in a special URL.
       if (is_slash(c)) {
         m_state = State::RelativeSlash;
         return true;
       }
+      // Step 5.1: the base's credentials, host, port and path.
+      // NOTE: The base's query is copied only where step 5 keeps it: at a "#" and at the end.
       copy_base_authority();
       copy_base_path();
       if (c == '?') {
+        // Step 5.2.
         begin_query();
       } else if (c == '#') {
+        // Step 5.3.
         copy_base_query();
         begin_fragment();
       } else if (c != END) {
+        // Step 5.4: no query, the base's path shortened, and the path state reads c again.
         shorten_path();
         m_state = State::Path;
         --m_pointer;
@@ -376,19 +441,25 @@ bool UrlParser::step(int c) {
       }
       return true;
 
+    // https://url.spec.whatwg.org/#relative-slash-state
     case State::RelativeSlash:
       if (m_url.m_special && (c == '/' || c == '\\')) {
+        // Step 1.
         m_state = State::SpecialAuthorityIgnoreSlashes;
       } else if (c == '/') {
+        // Step 2.
         begin_authority(m_pointer + 1);
       } else {
+        // Step 3: the base's credentials, host and port; the path state reads c again.
         copy_base_authority();
         m_state = State::Path;
         --m_pointer;
       }
       return true;
 
+    // https://url.spec.whatwg.org/#special-authority-slashes-state
     case State::SpecialAuthoritySlashes:
+      // Step 1 skips "//"; step 2 reads c again without it.
       m_state = State::SpecialAuthorityIgnoreSlashes;
       if (c == '/' && next() == '/') {
         ++m_pointer;
@@ -397,13 +468,18 @@ bool UrlParser::step(int c) {
       }
       return true;
 
+    // https://url.spec.whatwg.org/#special-authority-ignore-slashes-state
     case State::SpecialAuthorityIgnoreSlashes:
+      // Step 1; step 2 stays in this state at every further slash.
       if (c != '/' && c != '\\') {
         begin_authority(m_pointer);
         --m_pointer;
       }
       return true;
 
+    // https://url.spec.whatwg.org/#authority-state
+    // NOTE: Step 3 appends one code point a run to the buffer; here one run skips every code
+    //       point up to the next that steps 1 or 2 act on.
     case State::Authority: {
       const std::uint8_t stop = AT_SIGN | end_of_authority();
       // NOTE: The first pass also stops at ":", "[" and "]", which the host state looks for:
@@ -413,11 +489,13 @@ bool UrlParser::step(int c) {
       if (!plain_host) c = skip_to_delimiter(stop);
       if (c == '@') {
         // Step 1: the buffer so far is credentials; a later "@" belongs to them too.
+        // Steps 1.2 and 1.3 (an earlier "@" is prepended as "%40"), then 1.4 and 1.5.
         if (m_at_sign_seen) append_userinfo("%40");
         m_at_sign_seen = true;
         append_userinfo(buffer());
         m_buffer_start = m_pointer + 1;
       } else if (ends_authority(c)) {
+        // Step 2.1.
         if (m_at_sign_seen && buffer().empty()) return false;
         finish_userinfo();
         // The host state's last step, at once, when it would only read the buffer again.
@@ -430,45 +508,62 @@ bool UrlParser::step(int c) {
       return true;
     }
 
+    // https://url.spec.whatwg.org/#host-state
+    // NOTE: As in the authority state, step 4.3 is one skip over the code points it appends.
     case State::Host:
       c = skip_to_delimiter(COLON | BRACKET | end_of_authority());
       if (c == ':' && !m_inside_brackets) {
+        // Steps 2.1, 2.3 and 2.4, then 2.5.
         if (buffer().empty() || !parse_host(buffer())) return false;
         m_buffer_start = m_pointer + 1;
         m_state = State::Port;
       } else if (ends_authority(c)) {
+        // Step 3.
         return end_host();
       } else if (c == '[') {
+        // Steps 4.1 and 4.2.
         m_inside_brackets = true;
       } else if (c == ']') {
         m_inside_brackets = false;
       }
       return true;
 
+    // https://url.spec.whatwg.org/#port-state
     case State::Port:
+      // Step 1 for the whole run of digits.
       c = skip_to([](unsigned char b) { return !is_ascii_digit(b); });
+      // Step 3 fails at any other code point than step 2's; steps 2.1 and 2.3 follow.
       if (!ends_authority(c) || !finish_port()) return false;
       enter_path_start();
       --m_pointer;
       return true;
 
+    // https://url.spec.whatwg.org/#file-state
+    // NOTE: Step 2's empty host is written only where the host stays empty, since the
+    //       output cannot take a host back (write_empty_host()).
     case State::File:
+      // Step 1.
       if (out().empty()) {
         out().assign("file");
         set_scheme_end();
       }
       if (c == '/' || c == '\\') {
+        // Step 3.
         m_state = State::FileSlash;
       } else if (base != nullptr && base->scheme() == "file") {
+        // Step 4.1: the base's host; its path and query where the steps below keep them.
         copy_base_authority();
         if (c == '?') {
+          // Step 4.2.
           copy_base_path();
           begin_query();
         } else if (c == '#') {
+          // Step 4.3.
           copy_base_path();
           copy_base_query();
           begin_fragment();
         } else if (c != END) {
+          // Step 4.4: no query; the path state reads c again.
           // Step 4.4.2: a drive letter starts the path afresh instead of joining the base's.
           if (!starts_with_windows_drive_letter(remaining_from_pointer())) {
             copy_base_path();
@@ -477,23 +572,28 @@ bool UrlParser::step(int c) {
           m_state = State::Path;
           --m_pointer;
         } else {
+          // At the end, step 4.1's path and query are the URL's.
           copy_base_path();
           copy_base_query();
         }
       } else {
+        // Step 5.
         write_empty_host();
         m_state = State::Path;
         --m_pointer;
       }
       return true;
 
+    // https://url.spec.whatwg.org/#file-slash-state
     case State::FileSlash:
       if (c == '/' || c == '\\') {
+        // Step 1.
         m_buffer_start = m_pointer + 1;
         m_state = State::FileHost;
         return true;
       }
       if (base != nullptr && base->scheme() == "file") {
+        // Step 2.1.1.
         copy_base_authority();
         // Step 2.1.2: keep the base's drive letter unless the input names its own.
         const std::string_view base_path = base->path();
@@ -503,13 +603,17 @@ bool UrlParser::step(int c) {
           out().append(base_path.substr(0, 3));
         }
       } else {
+        // NOTE: Without a file base the host is the file state's empty host.
         write_empty_host();
       }
+      // Step 2.2.
       m_state = State::Path;
       --m_pointer;
       return true;
 
+    // https://url.spec.whatwg.org/#file-host-state
     case State::FileHost:
+      // Step 2 for the whole run of the buffer, then step 1 at the code point that ends it.
       c = skip_to([](unsigned char b) { return b == '/' || b == '\\' || b == '?' || b == '#'; });
       if (is_windows_drive_letter(buffer())) {
         // Step 1.1: the "host" is a drive letter; the path state reads it again.
@@ -519,8 +623,10 @@ bool UrlParser::step(int c) {
         return true;
       }
       if (buffer().empty()) {
+        // Step 1.2.
         write_empty_host();
       } else {
+        // Step 1.3: the host, parsed as a special URL's; 1.3.3: "localhost" is empty.
         out().append("//");
         m_url.m_has_host = true;
         m_url.m_username_end = m_url.m_host_start = out_size();
@@ -534,15 +640,20 @@ bool UrlParser::step(int c) {
       --m_pointer;
       return true;
 
+    // https://url.spec.whatwg.org/#path-start-state
     case State::PathStart:
       if (m_url.m_special) {
+        // Step 1.
         m_state = State::Path;
         if (c != '/' && c != '\\') --m_pointer;
       } else if (c == '?') {
+        // Step 2.
         begin_query();
       } else if (c == '#') {
+        // Step 3.
         begin_fragment();
       } else if (c != END) {
+        // Step 4.
         m_state = State::Path;
         if (c != '/') --m_pointer;
       }
@@ -560,7 +671,9 @@ bool UrlParser::step(int c) {
       query_step();
       return true;
 
+    // https://url.spec.whatwg.org/#fragment-state
     case State::Fragment:
+      // Step 1.3 for every code point up to the end.
       append_percent_encoded(out(), m_input.substr(m_pointer), EncodeSet::Fragment);
       m_pointer = static_cast<std::ptrdiff_t>(m_input.size());
       return true;
@@ -576,6 +689,8 @@ void UrlParser::set_scheme_end() {
   out().push_back(':');
 }
 
+// Enters the authority state with the buffer starting at `buffer_start`. The serialiser
+// writes "//" before every host, so it goes out now.
 void UrlParser::begin_authority(std::size_t buffer_start) {
   out().append("//");
   m_url.m_has_host = true;
@@ -584,8 +699,9 @@ void UrlParser::begin_authority(std::size_t buffer_start) {
   m_state = State::Authority;
 }
 
-// Step 1.3 of the authority state, for part of its buffer: the first ":" separates the
-// username from the password. Both are written in place, in the order they arrive.
+// Step 1.4 of the authority state, for part of its buffer: the first ":" separates the
+// username from the password (step 1.4.1); each other code point is percent-encoded with the
+// userinfo set (steps 1.4.2 to 1.4.4). Both are written in place, in the order they arrive.
 void UrlParser::append_userinfo(std::string_view part) {
   for (char c : part) {
     if (c == ':' && !m_password_token_seen) {
@@ -618,7 +734,9 @@ bool UrlParser::parse_host(std::string_view input) {
 
 // Step 3 of the host state: the buffer is the host, and the path starts at the pointer.
 bool UrlParser::end_host() {
+  // Step 3.1.
   if (m_url.m_special && buffer().empty()) return false;
+  // Steps 3.3 and 3.4, then 3.5.
   if (!parse_host(buffer())) return false;
   enter_path_start();
   --m_pointer;
@@ -661,7 +779,9 @@ void UrlParser::copy_base_query() {
 void UrlParser::shorten_path() {
   const std::string_view path = std::string_view(out()).substr(m_url.m_path_start);
   if (path.empty()) return;
+  // Step 3: a file URL's lone drive letter stays.
   if (m_is_file && path.size() == 3 && is_normalized_windows_drive_letter(path.substr(1))) return;
+  // Step 4: remove the last segment.
   out().resize(out().rfind('/'));
 }
 
@@ -700,11 +820,13 @@ bool UrlParser::begin_query_or_fragment(int c) {
 bool UrlParser::finish_port() {
   const std::string_view digits = buffer();
   if (digits.empty()) return true;
+  // Steps 2.1.1 and 2.1.2, digit by digit, so that no run of digits can overflow.
   unsigned port = 0;
   for (char digit : digits) {
     port = port * 10 + static_cast<unsigned>(digit - '0');
     if (port > 65535) return false;
   }
+  // Step 2.1.3.
   if (default_port(m_url.scheme()) == port) return true;
   m_url.m_port = static_cast<std::uint16_t>(port);
   char text[8];
@@ -714,8 +836,11 @@ bool UrlParser::finish_port() {
   return true;
 }
 
-// The path state, one whole segment a turn, up to the end of the path: each segment's bytes
-// go to the output at once, then its terminator is handled as the standard's step 1 does.
+// https://url.spec.whatwg.org/#path-state, one whole segment a turn, up to the end of the
+// path: each segment's bytes go to the output at once (step 2.3 for each code point), then
+// its terminator is handled as step 1 does.
+// NOTE: The buffer is the segment as written to the output, after "/": a dot segment is
+//       taken back out of it, which is the same as never appending it.
 void UrlParser::path_step() {
   if (!m_is_file && copy_plain_segments()) return;
   const auto is_stop = [](unsigned char byte) { return SEGMENT_STOPS[byte]; };
@@ -745,16 +870,20 @@ void UrlParser::path_step() {
     const bool may_be_dots = !segment.empty() && segment.size() <= 6 &&
                              (segment.front() == '.' || segment.front() == '%');
     if (may_be_dots && is_double_dot_segment(segment)) {
+      // Step 1.2.
       out().resize(segment_start);
       shorten_path();
       if (!is_slash(c)) out().push_back('/');
     } else if (may_be_dots && is_single_dot_segment(segment)) {
+      // Step 1.3.
       out().resize(segment_start);
       if (!is_slash(c)) out().push_back('/');
     } else if (m_is_file && segment_start == m_url.m_path_start &&
                is_windows_drive_letter(segment)) {
+      // Step 1.4.1; the segment itself is already appended (step 1.4.2).
       out()[segment_start + 2] = ':';
     }
+    // Steps 1.6 and 1.7.
     if (c == END || begin_query_or_fragment(c)) return;
     // A slash: the next segment starts after it, and is empty at the end of the input.
     ++m_pointer;
@@ -797,6 +926,7 @@ void UrlParser::opaque_path_step() {
   const auto size = static_cast<std::ptrdiff_t>(m_input.size());
   while (m_pointer < size) {
     const char c = m_input[m_pointer];
+    // Steps 1 and 2.
     if (begin_query_or_fragment(c)) return;
     // Step 3: a space before "?" or "#" is escaped, or the serialisation would end in a
     // space that parsing it again would strip.
@@ -804,22 +934,30 @@ void UrlParser::opaque_path_step() {
     if (c == ' ' && (following == '?' || following == '#')) {
       out().append("%20");
     } else {
+      // Steps 3.2 and 4.3: a space as it is (no set holds it), the rest with the C0 control set.
       append_percent_encoded(out(), static_cast<unsigned char>(c), EncodeSet::C0Control);
     }
     ++m_pointer;
   }
 }
 
-// https://url.spec.whatwg.org/#query-state, up to the fragment: UTF-8 is the only encoding.
+// https://url.spec.whatwg.org/#query-state, up to the fragment.
+// NOTE: UTF-8 is the only encoding, so step 1 has nothing to do and percent-encoding after
+//       encoding is UTF-8 percent-encoding.
 void UrlParser::query_step() {
+  // Step 3.3 for every code point up to "#" or the end.
   std::size_t end = m_input.find('#', m_pointer);
   if (end == std::string_view::npos) end = m_input.size();
+  // Steps 2.1 and 2.2.
   const EncodeSet set = m_url.m_special ? EncodeSet::SpecialQuery : EncodeSet::Query;
   append_percent_encoded(out(), m_input.substr(m_pointer, end - m_pointer), set);
   m_pointer = static_cast<std::ptrdiff_t>(end);
+  // Step 2.4.
   if (end < m_input.size()) begin_fragment();
 }
 
+// What https://url.spec.whatwg.org/#concept-url-serializer writes that the states cannot
+// know while they write: the offsets of a missing host, and step 3's "/.".
 void UrlParser::finish() {
   if (m_url.m_has_host) return;
   const std::uint32_t after_scheme = m_url.m_scheme_end + 1;

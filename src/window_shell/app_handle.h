@@ -101,6 +101,9 @@ class AppHandle {
   // The definition's configuration and package information; read-only. Any thread.
   const AppConfig& config() const;
   const PackageInfo& package_info() const;
+  // The definition's access authority, which admits every page command (nullptr for a
+  // definition without one); read-only. Any thread.
+  const AccessAuthority* access_authority() const;
 
   // Hands `url` to the desktop's default handler for its scheme, naming no application.
   // Any thread. An error when no handler takes it or the runtime has no desktop.

@@ -12,6 +12,9 @@ std::string_view run_event_name(const RunEvent& event) {
     std::string_view operator()(const run_event::MenuEvent&) const { return "MenuEvent"; }
     std::string_view operator()(const run_event::Reopen&) const { return "Reopen"; }
     std::string_view operator()(const run_event::Opened&) const { return "Opened"; }
+    std::string_view operator()(const run_event::NetworkAvailable&) const {
+      return "NetworkAvailable";
+    }
   };
   return std::visit(Name{}, event);
 }

@@ -79,11 +79,16 @@ struct Opened {
   std::vector<url::Url> urls;
 };
 
+// The desktop's network monitor reports the network available: it came up, or it changed
+// (another connection, a new route). Nothing is reported when it goes away, and a machine
+// whose only network is loopback has none to report.
+struct NetworkAvailable {};
+
 }  // namespace run_event
 
 using RunEvent = std::variant<run_event::Ready, run_event::ExitRequested, run_event::Exit,
                               run_event::WindowEvent, run_event::WebViewEvent, run_event::MenuEvent,
-                              run_event::Reopen, run_event::Opened>;
+                              run_event::Reopen, run_event::Opened, run_event::NetworkAvailable>;
 
 // A short name of the event's kind ("Ready", "Opened", ...), for logs and test output.
 std::string_view run_event_name(const RunEvent& event);

@@ -70,4 +70,16 @@ bool decide_navigation_failure(const WindowSettings& settings, std::string_view 
   return true;
 }
 
+bool decide_load_failure(const WindowSettings& settings, std::string_view uri,
+                         LoadFailureCause cause, std::string_view reason) {
+  if (cause == LoadFailureCause::Stopped) return false;
+  if (judge(settings, uri).refused) return decide_navigation_failure(settings, uri);
+  if (cause != LoadFailureCause::NoPage || !settings.on_load_failed) return false;
+  // An address that does not parse was never the window's to load.
+  auto url = url::Url::parse(uri);
+  if (!url) return false;
+  settings.on_load_failed({std::move(*url), std::string(reason)});
+  return true;
+}
+
 }  // namespace kelvorin::shell

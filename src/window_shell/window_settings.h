@@ -45,6 +45,9 @@ struct NewWindowFeatures {
   std::optional<LogicalPosition> position;
   // The user clicked for the request; a script (a timer, say) asked on its own otherwise.
   bool clicked = false;
+  // The window's own document asked (its window.open); otherwise one of its frames, or a
+  // road the shell cannot place (a link or form with target "_blank", wherever it was).
+  bool main_frame = false;
 };
 
 // The answer to a new-window request.
@@ -95,6 +98,11 @@ struct RefusedDownload {
 // Told once about every refused download of the window's pages. UI thread.
 using RefusedDownloadHandler = std::function<void(const RefusedDownload& download)>;
 
+// Told of each press of a mouse button or a key, and each touch, that the user makes on the
+// window's web view, before the page hears of it; never of what a page's script makes up.
+// UI thread.
+using UserInputHandler = std::function<void()>;
+
 // What a page asks the user to allow.
 enum class PermissionKind {
   UserMedia,  // camera and microphone (getUserMedia); `audio` and `video` say which
@@ -135,6 +143,38 @@ bool decide_navigation_response(const WindowSettings& settings, std::string_view
 // The main frame's load of `uri` failed before any response, and not because the shell or
 // a newer load ended it: true when it was refused and so handed on (the page stays).
 bool decide_navigation_failure(const WindowSettings& settings, std::string_view uri);
+
+// Why a main-frame load ended without a page, as the engine reports it.
+enum class LoadFailureCause {
+  // Ended on purpose: cancelled (the shell stopped it, or a newer load took its place) or
+  // interrupted because its response was not to be shown.
+  Stopped,
+  // The engine itself declined the address (a scheme it cannot show, a port it blocks).
+  Declined,
+  // No page came: the connection was refused or broke, the name did not resolve, time ran
+  // out, the certificate was not trusted.
+  NoPage,
+};
+
+// A failed main-frame load of an address that the window's filter admits.
+struct LoadFailure {
+  url::Url url;
+  // Why, in words: the engine's error text, or which check a certificate failed.
+  std::string reason;
+};
+
+// Told once about each main-frame load of an admitted address that ended without a page
+// (LoadFailureCause::NoPage). The page shown before stays until the handler moves the
+// window; the engine shows no error page of its own over it. UI thread.
+using LoadFailureHandler = std::function<void(const LoadFailure& failure)>;
+
+// The main frame's load of `uri` ended without a page for `cause`, in words `reason`. A
+// refused address is handed on as decide_navigation_failure does, unless it was Stopped;
+// an admitted one goes to the window's load-failure handler when it is NoPage. True when
+// it was handed on or told, and so the engine must not show its error page over what the
+// handler does (the engine shows none for a Stopped load; one it Declined keeps its own).
+bool decide_load_failure(const WindowSettings& settings, std::string_view uri,
+                         LoadFailureCause cause, std::string_view reason);
 
 enum class TitleBarStyle { Visible, Transparent, Overlay };
 
@@ -179,6 +219,8 @@ struct WindowSettings {
   PermissionHandler on_permission;                 // empty: every request is refused
   WebProcessEndHandler on_web_process_end;         // empty: the view stays as it is
   RefusedDownloadHandler on_refused_download;      // empty: refused without a word
+  UserInputHandler on_user_input;                  // empty: nobody is told
+  LoadFailureHandler on_load_failed;               // empty: the engine shows its error page
 
   // macOS only: accepted and kept, no effect on this platform.
   TitleBarStyle title_bar_style = TitleBarStyle::Visible;

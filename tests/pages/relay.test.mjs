@@ -207,3 +207,36 @@ test("relay: past the bytes that may wait, calls are rejected at once and nothin
   assert.equal(posted.length, 0);
   assert.equal(answers.length, 80);
 });
+
+// Each document's relay names it in every call it posts, and takes only the events that
+// name it: an event on its way to a document the window has left reaches no page after it.
+test("relay: events reach only the document that their name stands for", async (t) => {
+  const pages = [openBridge(t), openBridge(t)];
+  const seen = pages.map(() => []);
+  const names = [];
+  for (const [i, { dom, bridge, posted, answerAll }] of pages.entries()) {
+    dom.window.document.addEventListener("kelvorin-bridge:event", (event) => seen[i].push(JSON.parse(event.detail)));
+    const listening = bridge.listen("x", () => {});
+    bridge.invoke("retry_connect");
+    await settled();
+    const ids = new Set(posted.map((entry) => entry.message.document));
+    assert.equal(ids.size, 1);
+    names.push([...ids][0]);
+    assert.match(names[i], /^[0-9a-f]{32}$/);
+    answerAll();
+    await listening;
+  }
+  assert.notEqual(names[0], names[1]);
+  const text = JSON.stringify({ event: "x", payload: 1 });
+  for (const [name, to, delivered] of [
+    [names[0], 0, true],
+    [names[0], 1, false],
+    [names[1], 1, true],
+    ["", 0, false],
+    [undefined, 1, false],
+  ]) {
+    const before = seen[to].length;
+    pages[to].dom.window.eval("__kelvorinRelayDeliver")(name, text);
+    assert.equal(seen[to].length - before, delivered ? 1 : 0, `${name} in page ${to}`);
+  }
+});

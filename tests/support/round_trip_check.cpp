@@ -1,5 +1,7 @@
 #include "round_trip_check.h"
 
+#include "url/url_parser.h"
+
 namespace kelvorin::url {
 namespace {
 
@@ -46,40 +48,38 @@ std::optional<std::string> check_parsed(const Url& url, std::string_view how) {
   return std::nullopt;
 }
 
-// The parser's shortcut for common URLs takes no input that starts with a space, which the
-// standard trims: after a space, the same input goes the full parser's way and must give the
-// same answer.
-std::optional<std::string> check_same_after_space(std::string_view input,
-                                                  const std::expected<Url, ParseError>& url,
-                                                  const Url* base, std::string_view how) {
-  if (input.size() >= Url::MAX_INPUT_LENGTH) return std::nullopt;
-  const auto spaced = Url::parse(" " + std::string(input), base);
-  if (url.has_value() != spaced.has_value()) {
-    return std::string(how) + (url ? " parses" : " does not parse") + ", but" +
-           (spaced ? " does" : " does not") + " after a space";
+}  // namespace
+
+std::optional<std::string> find_round_trip_fault(std::string_view input, const Url* base) {
+  if (auto fault = find_shortcut_fault(input, base)) return fault;
+  if (const auto url = Url::parse(input)) {
+    if (auto fault = check_parsed(*url, "without base:")) return fault;
   }
-  if (url && (url->href() != spaced->href() || !same_components(*url, *spaced))) {
-    return std::string(how) + " href \"" + url->to_string() + "\" is \"" + spaced->to_string() +
-           "\" after a space, or has other components";
+  if (base == nullptr) return std::nullopt;
+  if (const auto against_base = Url::parse(input, base)) {
+    const std::string how = "against base \"" + base->to_string() + "\":";
+    if (auto fault = check_parsed(*against_base, how)) return fault;
   }
   return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<std::string> find_round_trip_fault(std::string_view input, const Url* base) {
-  const auto url = Url::parse(input);
-  if (auto fault = check_same_after_space(input, url, nullptr, "without base:")) return fault;
-  if (url) {
-    if (auto fault = check_parsed(*url, "without base:")) return fault;
-  }
-  if (base == nullptr) return std::nullopt;
-  const std::string how = "against base \"" + base->to_string() + "\":";
-  const auto against_base = Url::parse(input, base);
-  if (auto fault = check_same_after_space(input, against_base, base, how)) return fault;
-  if (against_base) {
-    if (auto fault = check_parsed(*against_base, how)) return fault;
-  }
+std::optional<std::string> find_shortcut_fault(std::string_view input, const Url* base) {
+  const auto shortcut = parse_by_shortcut_only(input);
+  if (!shortcut) return std::nullopt;
+  const auto compare = [&](const Url* with) -> std::optional<std::string> {
+    const std::string how =
+        with == nullptr ? "without base" : "against base \"" + with->to_string() + "\"";
+    const std::string taken = "the shortcut's href \"" + shortcut->to_string() + "\"";
+    const auto full = parse_without_shortcut(input, with);
+    if (!full) return taken + ": the full parser refuses the input " + how;
+    if (full->href() != shortcut->href() || !same_components(*full, *shortcut)) {
+      return taken + ": the full parser gives \"" + full->to_string() + "\" " + how +
+             ", or other components";
+    }
+    return std::nullopt;
+  };
+  if (auto fault = compare(nullptr)) return fault;
+  if (base != nullptr) return compare(base);
   return std::nullopt;
 }
 

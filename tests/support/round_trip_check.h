@@ -11,12 +11,16 @@
 
 namespace kelvorin::url {
 
-// Parses `input` without a base and against `base` (when given). Checks that each parse
-// gives the same answer as a parse of the input after a space (which the parser trims, and
-// which takes the full parser's way where the input alone may take a shortcut). For each
-// parse that succeeds, checks that the components laid side by side make the href, and that
-// the href parses again, without a base, to the same href and components. Returns a description of
-// the first broken property, or nothing. Never fails on input the parser refuses.
+// Parses `input` without a base and against `base` (when given). Checks what
+// find_shortcut_fault checks, and for each parse that succeeds, that the components laid side
+// by side make the href, and that the href parses again, without a base, to the same href and
+// components. Returns a description of the first broken property, or nothing. Never fails on
+// input the parser refuses.
 std::optional<std::string> find_round_trip_fault(std::string_view input, const Url* base = nullptr);
+
+// Where the parser's shortcut for common URLs takes `input`, checks that the full parser gives
+// the same href and components for it, without a base and against `base` (when given): the
+// shortcut must be invisible. Returns a description of the difference, or nothing.
+std::optional<std::string> find_shortcut_fault(std::string_view input, const Url* base = nullptr);
 
 }  // namespace kelvorin::url

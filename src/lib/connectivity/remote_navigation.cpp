@@ -21,16 +21,36 @@ std::optional<std::string> withdraw_pending(const shell::AppHandle& app) {
   return std::exchange(*slot, std::nullopt);
 }
 
+std::string base_url(const shell::AppHandle& app) {
+  const auto stored = app.try_state<ClientAppUrl>();
+  return stored ? stored->value : client_app_url();
+}
+
 }  // namespace
 
 std::string resolve_remote_target(const shell::AppHandle& app) {
   auto pending = withdraw_pending(app);
-  const auto stored = app.try_state<ClientAppUrl>();
-  std::string base = stored ? stored->value : client_app_url();
-  return pending ? std::move(*pending) : base;
+  return pending ? std::move(*pending) : base_url(app);
+}
+
+std::string peek_remote_target(const shell::AppHandle& app) {
+  if (const auto pending = app.try_state<PendingAuthNavigation>()) {
+    auto slot = pending->slot.lock();
+    if (!slot.poisoned() && *slot) return **slot;
+  }
+  return base_url(app);
 }
 
 namespace {
+
+// Puts a sign-in target that the road took back into the slot when nothing newer waits
+// there. Called only in a UI-thread step that found the count unchanged.
+void put_back_pending(const shell::AppHandle& app, const std::string& target) {
+  const auto pending = app.try_state<PendingAuthNavigation>();
+  if (!pending) return;
+  auto slot = pending->slot.lock();
+  if (!slot.poisoned() && !*slot) *slot = target;
+}
 
 // A remote navigation that has taken the flag, the window and its target, and has focused
 // the window: all that is left is the probe's answer.
@@ -38,6 +58,7 @@ struct RemoteStart {
   std::uint64_t seen = 0;
   shell::Window window;
   std::string target;
+  bool signed_in = false;  // the target is a sign-in target taken from the slot
 };
 
 // The steps of begin_remote_navigation before the probe; nothing when the road does not
@@ -54,9 +75,11 @@ std::optional<RemoteStart> take_remote_start(const shell::AppHandle& app) {
 
   auto window = app.get_window(MAIN_WINDOW_LABEL);
   if (!window) return std::nullopt;
-  std::string target = resolve_remote_target(app);
+  auto pending = withdraw_pending(app);
+  const bool signed_in = pending.has_value();
+  std::string target = signed_in ? std::move(*pending) : base_url(app);
   (void)window->set_focus();
-  return RemoteStart{seen, std::move(*window), std::move(target)};
+  return RemoteStart{seen, std::move(*window), std::move(target), signed_in};
 }
 
 void finish_remote_navigation(const shell::AppHandle& app, const RemoteStart& start,
@@ -70,6 +93,8 @@ void finish_remote_navigation(const shell::AppHandle& app, const RemoteStart& st
       deep_link_log(app, "attempt_remote_navigation: offline, showing bundled screen (intended " +
                              redacted(start.target) + ")");
       (void)start.window.eval(location_script("replace", OFFLINE_PAGE));
+      // The offline page's retry takes the sign-in target, once its server answers.
+      if (start.signed_in) put_back_pending(app, start.target);
     }
   });
 }

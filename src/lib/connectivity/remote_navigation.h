@@ -14,11 +14,15 @@ namespace kelvorin {
 // poisoned slot counts as empty and keeps its content. Any thread; never fails.
 std::string resolve_remote_target(const shell::AppHandle& app);
 
+// What resolve_remote_target would answer, leaving the slot as it is. Any thread.
+std::string peek_remote_target(const shell::AppHandle& app);
+
 // Proceeds only for the caller whose compare-and-exchange turns RemoteNavigationStarted
 // from false to true. Then: window "main" (none: stop, the flag stays), the target, focus,
 // the probe; reachable: the log line "attempt_remote_navigation: navigating -> {}" and
 // navigate_window; unreachable: the log line "attempt_remote_navigation: offline, showing
-// bundled screen (intended {})" and window.location.replace('offline.html'). Neither when
+// bundled screen (intended {})" and window.location.replace('offline.html'), a sign-in
+// target going back into the slot for the offline page's retry. Neither when
 // a sign-in navigation has been made since the target was taken (it prevails). The lines'
 // prefix is a fixed text that readers of the log search for, not a function's name.
 // Blocks for the probe: runs on the probe worker or the splash fallback thread, never on

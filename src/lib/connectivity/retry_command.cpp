@@ -14,8 +14,8 @@ bool retry_connect(const shell::AppHandle& app) {
 }
 
 bool retry_connect(const shell::AppHandle& app, std::uint64_t seen) {
-  const std::string target = resolve_remote_target(app);
-  if (!probe_reachable(app, target)) return false;
+  // Only looked at: a sign-in target stays waiting until a retry moves the window to it.
+  if (!probe_reachable(app, peek_remote_target(app))) return false;
   const auto window = app.get_window(MAIN_WINDOW_LABEL);
   if (!window) return false;
   (void)navigate_unless_signed_in_since(app, seen, [&] {
@@ -23,7 +23,9 @@ bool retry_connect(const shell::AppHandle& app, std::uint64_t seen) {
       started->started.store(true);
     }
     (void)window->set_focus();
-    navigate_window(*window, target);
+    // Taken in the step that moves the window: a sign-in target whose load failed while
+    // the probe ran goes now rather than being left for a later retry.
+    navigate_window(*window, resolve_remote_target(app));
   });
   // Also true when a sign-in navigation came first: either way the window has left the
   // offline page for the web application, which is what true tells the page.

@@ -1,8 +1,9 @@
 #pragma once
 
-// The two triggers that move window "main" on from the splash page, both only through
-// begin_remote_navigation, which acts once: the splash page's load-finished report, and a
-// fallback thread for a report that never comes.
+// The two triggers that move window "main" on from the splash page, each through the remote
+// navigation, which acts once: the splash page's load-finished report
+// (begin_remote_navigation_after_splash, which takes the setup step's early probe), and a
+// fallback thread for a report that never comes (begin_remote_navigation, probe included).
 
 #include <chrono>
 

@@ -2,9 +2,11 @@
 
 #include "lib/connectivity/client_app_url.h"
 #include "lib/main_window/compositing.h"
+#include "lib/main_window/load_failure_recovery.h"
 #include "lib/main_window/navigation_handlers.h"
 #include "lib/main_window/navigation_policy.h"
 #include "lib/main_window/refused_downloads.h"
+#include "lib/main_window/user_gestures.h"
 #include "lib/main_window/web_process_recovery.h"
 #include "window_shell/color.h"
 #include "window_shell/fatal_error.h"
@@ -61,6 +63,12 @@ shell::WindowSettings main_window_settings(const shell::AppHandle& app, bool gpu
   };
   settings.on_refused_download = [app](const shell::RefusedDownload& download) {
     log_refused_download(app, download);
+  };
+  settings.on_user_input = [app] {
+    if (const auto gestures = app.try_state<UserGestures>()) gestures->note_press();
+  };
+  settings.on_load_failed = [app, expected_host](const shell::LoadFailure& failure) {
+    handle_main_load_failure(app, failure, expected_host);
   };
   settings.title = WINDOW_TITLE;
   settings.inner_size = {1280, 800};

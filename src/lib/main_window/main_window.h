@@ -35,10 +35,11 @@ std::string initialization_script(std::string_view os, std::string_view distribu
                                   std::string_view version);
 
 // The settings of window "main", with its navigation filter (the policy), its
-// refused-navigation and new-window handlers bound to `app` and to the expected host worked
-// out from client_app_url(), its web-process-end handler (handle_main_web_process_end)
-// bound to `app`, and its web view's hardware acceleration chosen for whether a GPU
-// renders (web_view_acceleration). Throws FatalError when SURFACE_PAGE_HEX does not parse.
+// refused-navigation, new-window and load-failure handlers bound to `app` and to the
+// expected host worked out from client_app_url(), its web-process-end handler
+// (handle_main_web_process_end) bound to `app`, and its web view's hardware acceleration
+// chosen for whether a GPU renders (web_view_acceleration). Throws FatalError when
+// SURFACE_PAGE_HEX does not parse.
 shell::WindowSettings main_window_settings(const shell::AppHandle& app, bool gpu_renders);
 
 // Builds window "main" from main_window_settings; the window shell's error unchanged when

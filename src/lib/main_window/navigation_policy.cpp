@@ -41,7 +41,7 @@ bool is_navigation_allowed_in_webview(const url::Url& url, std::string_view app_
   if (scheme == "about") return url.path() == "blank" || url.path() == "srcdoc";
   if (!is_web_scheme(scheme)) return false;
   const auto host = url.host();
-  return host && (is_kelvorin_host(*host, app_host) || is_builtin_asset_host(*host));
+  return host && is_kelvorin_host(*host, app_host);
 }
 
 std::string app_host(std::string_view base_url) {
@@ -53,9 +53,13 @@ std::string app_host(std::string_view base_url) {
   return {};
 }
 
+bool is_web_application_url(const url::Url& url, std::string_view app_host) {
+  const auto host = url.host();
+  return is_web_scheme(url.scheme()) && host && is_kelvorin_host(*host, app_host);
+}
+
 bool is_user_media_allowed(const url::Url& origin, std::string_view app_host) {
-  const auto host = origin.host();
-  return is_web_scheme(origin.scheme()) && host && is_kelvorin_host(*host, app_host);
+  return is_web_application_url(origin, app_host);
 }
 
 }  // namespace kelvorin

@@ -4,15 +4,23 @@ namespace kelvorin {
 
 UnclickedHandOvers::Answer UnclickedHandOvers::ask() {
   const auto now = m_now();
-  if (!m_last_asked || now - *m_last_asked >= UNCLICKED_HAND_OVER_INTERVAL) m_burst_said = false;
-  m_last_asked = now;
-  if (!m_last_handed || now - *m_last_handed >= UNCLICKED_HAND_OVER_INTERVAL) {
+  while (!m_unclicked.empty() && now - m_unclicked.front() >= UNCLICKED_BUDGET_WINDOW) {
+    m_unclicked.pop_front();
+  }
+  const bool too_soon = m_last_handed && now - *m_last_handed < UNCLICKED_HAND_OVER_INTERVAL;
+  const bool spent = m_unclicked.size() >= UNCLICKED_BUDGET;
+  if (!too_soon && !spent) {
     m_last_handed = now;
+    m_unclicked.push_back(now);
+    m_run_said = false;
     return Answer::HandOver;
   }
-  if (m_burst_said) return Answer::Drop;
-  m_burst_said = true;
-  return Answer::DropAndSay;
+  if (std::exchange(m_run_said, true)) return Answer::Drop;
+  return spent ? Answer::DropAndSayBudget : Answer::DropAndSayBurst;
 }
+
+void UnclickedHandOvers::clicked_hand_over() { m_last_handed = m_now(); }
+
+bool UnclickedHandOvers::drop() { return !std::exchange(m_run_said, true); }
 
 }  // namespace kelvorin

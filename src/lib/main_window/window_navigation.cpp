@@ -1,25 +1,16 @@
 #include "lib/main_window/window_navigation.h"
 
 #include "lib/startup/diagnostic_log.h"
+#include "window_shell/script_literal.h"
 #include "url/url.h"
 
 namespace kelvorin {
-
-std::string escape_for_script_string(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    if (c == '\\' || c == '\'') out += '\\';
-    out += c;
-  }
-  return out;
-}
 
 std::string location_script(std::string_view method, std::string_view url_text) {
   std::string script = "window.location.";
   script += method;
   script += "('";
-  script += escape_for_script_string(url_text);
+  shell::append_to_script_literal(script, url_text);
   script += "');";
   return script;
 }

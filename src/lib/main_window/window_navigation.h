@@ -11,11 +11,8 @@
 
 namespace kelvorin {
 
-// `text` for a single-quoted script string: each backslash doubled, then each apostrophe
-// preceded by a backslash. Everything else, line breaks included, unchanged.
-std::string escape_for_script_string(std::string_view text);
-
-// "window.location.<method>('<escaped text>');"
+// "window.location.<method>('<text>');" with the text written by
+// shell::append_to_script_literal, so any URL text stays one string.
 std::string location_script(std::string_view method, std::string_view url_text);
 
 // Parses `url_text` (no base) and asks the window's web view to load it. Log lines:

@@ -9,6 +9,7 @@
 #include "lib/main_window/window_navigation.h"
 #include "lib/shared_states.h"
 #include "lib/startup/diagnostic_log.h"
+#include "url/url.h"
 #include "window_shell/fatal_error.h"
 
 namespace kelvorin {
@@ -47,10 +48,10 @@ void focus_and_navigate(const shell::AppHandle& app, std::string_view target) {
     if (!window) waiting.emplace(target);
     auto slot = pending->slot.lock();
     if (slot.poisoned()) throw shell::FatalError("pending auth navigation lock", POISONED_LOCK);
-    // Without the window the target waits for the remote navigation; with it, the window
-    // takes this target now, and one that waited from before it existed is superseded.
-    // What is replaced is released after the lock.
-    std::swap(*slot, waiting);
+    // Without the window the target waits for the remote navigation. With it, the window
+    // takes this target now, and what waits is superseded in the step below. What is
+    // replaced is released after the lock.
+    if (!window) std::swap(*slot, waiting);
   }
   if (!window) return;
 
@@ -59,12 +60,29 @@ void focus_and_navigate(const shell::AppHandle& app, std::string_view target) {
   // that the caller may hold reaches the focus, and the focus comes before the navigation.
   (void)run_on_ui_and_wait(app, [&] {
     (void)window->set_focus();
+    // Emptied in the step that counts: a failed sign-in target that went back into the
+    // slot before this step is superseded here, and none goes back after it (its load was
+    // stopped by this navigation, which counts as no failure).
+    std::optional<std::string> superseded;
+    if (auto slot = pending->slot.lock(); !slot.poisoned()) std::swap(*slot, superseded);
+    pending->last_target.emplace(target);
     // Counted in the same UI-thread step as the navigation: a probing road checks the count
     // in a step of its own, so it moves the window before this one or not at all.
     pending->navigations.fetch_add(1);
     deep_link_log(app, "focus_and_navigate: navigating live webview -> " + redacted(target));
     navigate_window(*window, target);
   });
+}
+
+bool keep_failed_sign_in(const shell::AppHandle& app, const url::Url& failed) {
+  const auto pending = app.try_state<PendingAuthNavigation>();
+  if (!pending || !pending->last_target) return false;
+  const auto target = url::Url::parse(*pending->last_target);
+  if (!target || target->href() != failed.href()) return false;
+  auto slot = pending->slot.lock();
+  if (slot.poisoned()) return false;
+  *slot = std::exchange(pending->last_target, std::nullopt);
+  return true;
 }
 
 std::uint64_t sign_in_navigations(const shell::AppHandle& app) {

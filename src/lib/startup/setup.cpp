@@ -1,9 +1,11 @@
 #include "lib/startup/setup.h"
 
 #include "lib/connectivity/client_app_url.h"
+#include "lib/connectivity/network_return.h"
 #include "lib/connectivity/probe_worker.h"
 #include "lib/main_window/main_window.h"
 #include "lib/main_window/unclicked_hand_overs.h"
+#include "lib/main_window/user_gestures.h"
 #include "lib/main_window/web_process_recovery.h"
 #include "lib/shared_states.h"
 #include "lib/sign_in/incoming_links.h"
@@ -37,6 +39,8 @@ std::expected<void, shell::Error> setup_shell(const shell::AppHandle& app,
   app.manage<LastDeepLink>();
   app.manage<WebProcessEnds>();
   app.manage<UnclickedHandOvers>();
+  app.manage<UserGestures>();
+  app.manage<NetworkReturnRetry>();
   // Before the window exists, so that its first page load finds the worker.
   app.manage<ProbeWorker>();
   // The answer is wanted once the splash page has loaded; until then the lookup and the

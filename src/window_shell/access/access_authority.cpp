@@ -68,8 +68,7 @@ AccessAuthority::AccessAuthority(PermissionCatalogue catalogue, ResolvedAccess a
     : m_catalogue(std::move(catalogue)), m_access(std::move(access)) {
   if (const auto it = m_access.global_scopes.find(OPENER_MODULE);
       it != m_access.global_scopes.end()) {
-    m_opener_allow = compile_url_scope(it->second.allow);
-    m_opener_deny = compile_url_scope(it->second.deny);
+    m_opener_scope = UrlScope(it->second);
   }
 }
 
@@ -113,34 +112,7 @@ std::expected<Admission, Refusal> AccessAuthority::check(std::string_view comman
 
 bool AccessAuthority::opener_scope_allows(std::string_view url_text,
                                           std::optional<std::string_view> app) const {
-  const auto matches = [&](const UrlScopeEntry& entry) {
-    return entry.app == app && entry.url.matches(url_text);
-  };
-  return std::ranges::any_of(m_opener_allow, matches) &&
-         std::ranges::none_of(m_opener_deny, matches);
-}
-
-std::vector<AccessAuthority::UrlScopeEntry> AccessAuthority::compile_url_scope(
-    const std::vector<nlohmann::json>& values) {
-  std::vector<UrlScopeEntry> entries;
-  for (const auto& value : values) {
-    // A value of another shape names no URL; it can neither allow nor deny one.
-    if (!value.is_object() || !value.contains("url") || !value["url"].is_string()) continue;
-    UrlScopeEntry entry;
-    if (const auto app = value.find("app"); app != value.end() && !app->is_null()) {
-      if (!app->is_string()) continue;
-      entry.app = app->get<std::string>();
-    }
-    std::string_view text = value["url"].get_ref<const std::string&>();
-    for (auto star = text.find('*'); star != std::string_view::npos; star = text.find('*')) {
-      entry.url.append_literal(text.substr(0, star));
-      entry.url.append_wildcard();
-      text.remove_prefix(star + 1);
-    }
-    entry.url.append_literal(text);
-    entries.push_back(std::move(entry));
-  }
-  return entries;
+  return m_opener_scope.allows(url_text, app);
 }
 
 }  // namespace kelvorin::shell

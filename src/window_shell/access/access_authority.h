@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "url/url_pattern_wildcard.h"
 #include "window_shell/access/calling_page.h"
 #include "window_shell/access/permission_catalogue.h"
 #include "window_shell/access/resolved_access.h"
+#include "window_shell/access/url_scope.h"
 
 namespace kelvorin::shell {
 
@@ -56,9 +56,8 @@ class AccessAuthority {
                                           const CallingPage& page) const;
 
   // Whether the system opener may open `url_text`, with the application `app` or with the
-  // default handler (nothing): it must match the "url" pattern of an allow entry of the
-  // opener's global scope ("*" is any run of characters) that names the same application,
-  // and no deny entry. Any thread.
+  // default handler (nothing), by the opener's global scope (UrlScope::allows; nothing
+  // without one). Compiled once, with the authority. Any thread.
   bool opener_scope_allows(std::string_view url_text,
                            std::optional<std::string_view> app = std::nullopt) const;
 
@@ -66,17 +65,9 @@ class AccessAuthority {
   const ResolvedAccess& access() const { return m_access; }
 
  private:
-  struct UrlScopeEntry {
-    url::pattern_detail::WildcardText url;
-    std::optional<std::string> app;  // nothing: the entry is for the default handler
-  };
-
-  static std::vector<UrlScopeEntry> compile_url_scope(const std::vector<nlohmann::json>& values);
-
   PermissionCatalogue m_catalogue;
   ResolvedAccess m_access;
-  std::vector<UrlScopeEntry> m_opener_allow;
-  std::vector<UrlScopeEntry> m_opener_deny;
+  UrlScope m_opener_scope;
 };
 
 }  // namespace kelvorin::shell

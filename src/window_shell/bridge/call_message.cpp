@@ -118,7 +118,59 @@ bool names(std::string_view quoted, std::string_view name) {
   return decoded.is_string() && decoded.get_ref<const std::string&>() == name;
 }
 
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The code unit of the "\uXXXX" escape at `at`, or -1 when there is none there.
+long escaped_unit(std::string_view text, std::size_t at) {
+  if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
+  long unit = 0;
+  for (std::size_t i = at + 2; i < at + 6; ++i) {
+    const int digit = hex_value(text[i]);
+    if (digit < 0) return -1;
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+
+bool is_high_surrogate(long unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low_surrogate(long unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
 }  // namespace
+
+void replace_lone_surrogate_escapes(std::string& text) {
+  // Most calls hold no such escape: one search and nothing more.
+  if (text.find("\\u") == std::string::npos) return;
+  constexpr std::string_view REPLACEMENT = "\\ufffd";
+  bool in_string = false;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (!in_string) {
+      in_string = c == '"';
+      continue;
+    }
+    if (c == '"') {
+      in_string = false;
+      continue;
+    }
+    if (c != '\\') continue;
+    const long unit = escaped_unit(text, at);
+    if (unit < 0) {
+      ++at;  // a two-character escape: the next character is not a string's end
+      continue;
+    }
+    if (is_high_surrogate(unit) && is_low_surrogate(escaped_unit(text, at + 6))) {
+      at += 11;  // a pair: both escapes stay
+      continue;
+    }
+    if (is_high_surrogate(unit) || is_low_surrogate(unit)) text.replace(at, 6, REPLACEMENT);
+    at += 5;
+  }
+}
 
 MalformedCall oversized_call() { return malformed("the call is larger than 1 MiB").error(); }
 

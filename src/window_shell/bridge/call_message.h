@@ -49,6 +49,14 @@ MalformedCall oversized_call();
 // or that take more than MAX_ARGS_BYTES. Pure; any thread.
 std::expected<CallMessage, MalformedCall> decode_call(std::string_view text);
 
+// Rewrites each escape of a lone surrogate in `text` ("\ud83d" not followed by the escape
+// of a low surrogate, or a low one without a high one before it) as "\ufffd", in place
+// and at the same length. JSON.stringify writes a string cut inside a surrogate pair so, and
+// the JSON library refuses such text as a whole, whereas the same character unescaped
+// reaches the shell as U+FFFD already: both read alike from here on. Backslashes inside
+// strings only begin escapes where they are not themselves escaped. Pure; any thread.
+void replace_lone_surrogate_escapes(std::string& text);
+
 // The text of the member `name` of the object that the JSON text `object` holds, as it is
 // written there, without the blanks around it; the last one when the name repeats, which is
 // the one the parser keeps. Nothing when `object` holds no object or the object has no such

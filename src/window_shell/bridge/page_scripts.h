@@ -26,11 +26,13 @@ std::string page_api_script(bool expose_global);
 // The relay, for SCRIPT_WORLD in the top frame.
 std::string_view relay_script();
 
-// A script for SCRIPT_WORLD that hands the event `event` with `payload_json` to the page's
-// listeners, which read the text {"event": …, "payload": …} with JSON.parse. The payload is
-// written into the script as it is, in a string literal: whatever its bytes, it stays text
-// to the relay. It must be JSON text, valid UTF-8, for the page to read it. Pure; any
-// thread.
-std::string relay_delivery_script(std::string_view event, std::string_view payload_json);
+// A script for SCRIPT_WORLD that hands the event `event` with `payload_json` to the
+// listeners of the document named `document` (by its relay), which read the text
+// {"event": …, "payload": …} with JSON.parse; the relay of any other document drops it. The
+// payload is written into the script as it is, in a string literal: whatever its bytes, it
+// stays text to the relay. It must be JSON text, valid UTF-8, for the page to read it.
+// Pure; any thread.
+std::string relay_delivery_script(std::string_view document, std::string_view event,
+                                  std::string_view payload_json);
 
 }  // namespace kelvorin::shell::bridge

@@ -25,6 +25,19 @@
   // here, before the shell's process has to receive and copy it.
   var MAX_CALL_BYTES = 1052672;
   var TOO_LARGE = "malformed call: the call is larger than 1 MiB";
+  // This document's own name, sent with every call. The shell tags each event it delivers
+  // with the name of the document that subscribed, and an event that arrives after the
+  // window has moved on to another document (it was on its way while the page left) is
+  // dropped here instead of reaching a page that never asked for it.
+  var DOCUMENT_ID = (function () {
+    var words = new Uint32Array(4);
+    crypto.getRandomValues(words);
+    var id = "";
+    for (var i = 0; i < words.length; i++) {
+      id += ("0000000" + words[i].toString(16)).slice(-8);
+    }
+    return id;
+  })();
   var inFlight = 0;
   var bytesInFlight = 0;
   var waiting = new Array(MAX_WAITING); // a ring of { text, bytes }, oldest at `head`
@@ -88,7 +101,8 @@
     var counted = weight(bytes);
     inFlight++;
     bytesInFlight += counted;
-    handler.postMessage({ page: location.href, origin: self.origin, call: text }).then(
+    var message = { page: location.href, origin: self.origin, document: DOCUMENT_ID, call: text };
+    handler.postMessage(message).then(
       function (answer) {
         settled(counted);
         tell("kelvorin-bridge:answer", answer);
@@ -157,8 +171,11 @@
     }
   });
 
-  // The shell calls this, in this world, to hand an event to the page's listeners.
-  globalThis.__kelvorinRelayDeliver = function (text) {
-    tell("kelvorin-bridge:event", text);
+  // The shell calls this, in this world, to hand an event to the page's listeners, with the
+  // name of the document that listens to it.
+  globalThis.__kelvorinRelayDeliver = function (documentId, text) {
+    if (documentId === DOCUMENT_ID) {
+      tell("kelvorin-bridge:event", text);
+    }
   };
 })();

@@ -32,6 +32,9 @@ ScriptBridge::ScriptBridge(detail::AppCore& core)
 ScriptBridge::~ScriptBridge() = default;
 
 void ScriptBridge::receive(IncomingCall incoming, Reply reply) {
+  // Cut text arrives with a lone surrogate as its escape, which would make the whole call
+  // unreadable, its id too, and so leave the page's promise unsettled.
+  replace_lone_surrogate_escapes(incoming.text);
   auto message = decode_call(incoming.text);
   if (!message) {
     reply(encode_answer(message.error().id, std::unexpected(message.error().reason)));
@@ -62,7 +65,9 @@ void ScriptBridge::receive(IncomingCall incoming, Reply reply) {
   };
   // The shell's own modules get the call's text too, where an event's payload is as the
   // page wrote it; the core would route the call to them all the same.
-  if (ShellModules::owns(call.name)) return m_modules.run(std::move(call), incoming.text);
+  if (ShellModules::owns(call.name)) {
+    return m_modules.run(std::move(call), incoming.text, incoming.document_id);
+  }
   m_core.dispatch_command(std::move(call));
 }
 
@@ -147,40 +152,39 @@ void ScriptBridge::publish_json(std::string_view event, std::string_view payload
 
 void ScriptBridge::offer(std::string_view event, std::string_view payload_json,
                          std::optional<std::string_view> target, bool is_json) {
-  std::vector<std::string> webviews;
-  if (target) {
-    if (m_subscriptions.listens(*target, event)) webviews.emplace_back(*target);
-  } else {
-    webviews = m_subscriptions.listeners_of(event);
-  }
+  auto listeners =
+      target ? m_subscriptions.listeners_of(*target, event) : m_subscriptions.listeners_of(event);
   // A page could not send a payload this large as a call's arguments; neither does one
   // reach a page, whose relay bounds what it sends the shell by the same measure.
-  if (webviews.empty() || payload_json.size() > MAX_ARGS_BYTES) return;
+  if (listeners.empty() || payload_json.size() > MAX_ARGS_BYTES) return;
   // Checked, not parsed: building a tree of a large payload only to write it out again
   // would hold the UI thread for nothing.
   if (!is_json && !nlohmann::json::accept(payload_json)) return;
-  std::string script = relay_delivery_script(event, payload_json);
 
   if (m_core.runtime().is_ui_thread()) {
-    for (const auto& webview : webviews) deliver(webview, script);
+    deliver(listeners, event, payload_json);
     return;
   }
   // The handle keeps the core, and with it this bridge, alive until the task has run.
   m_core.runtime().post(
-      [this, app = m_core.handle(), webviews = std::move(webviews), script = std::move(script)] {
-        for (const auto& webview : webviews) deliver(webview, script);
-      });
+      [this, app = m_core.handle(), listeners = std::move(listeners), event = std::string(event),
+       payload = std::string(payload_json)] { deliver(listeners, event, payload); });
 }
 
-void ScriptBridge::deliver(const std::string& webview, const std::string& script) {
-  std::shared_ptr<const PageChannel> channel;
-  {
-    std::lock_guard lock(m_channel_mutex);
-    const auto found = m_channels.find(webview);
-    if (found == m_channels.end()) return;
-    channel = found->second.send;
+void ScriptBridge::deliver(const std::vector<PageSubscriptions::Listener>& listeners,
+                           std::string_view event, std::string_view payload_json) {
+  for (const auto& listener : listeners) {
+    std::shared_ptr<const PageChannel> channel;
+    {
+      std::lock_guard lock(m_channel_mutex);
+      const auto found = m_channels.find(listener.webview);
+      if (found == m_channels.end()) continue;
+      channel = found->second.send;
+    }
+    // Each document's script names it; a web view shows one document, so this is mostly
+    // one script, written once.
+    (*channel)(relay_delivery_script(listener.document, event, payload_json));
   }
-  (*channel)(script);
 }
 
 }  // namespace kelvorin::shell::bridge

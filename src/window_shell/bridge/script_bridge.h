@@ -37,6 +37,9 @@ struct IncomingCall {
   // reports for itself, through the relay.
   std::string document_url;
   std::string document_origin;
+  // The name the relay gave the calling document, the same for each of its calls: events
+  // that the document listens to carry it back, and only that document's relay takes them.
+  std::string document_id;
   // The call's JSON text, as the page wrote it.
   std::string text;
 };
@@ -83,10 +86,9 @@ class ScriptBridge {
   void run_shell_module_command(CommandCall call);
   // Forwards what pages need of run events (a window's new size). UI thread.
   void on_run_event(const RunEvent& event);
-  // Hands `event` to the listening pages: every web view with a listener for it, or only
-  // `target` when given. A payload that is not JSON, or whose text takes more than
-  // MAX_ARGS_BYTES, reaches no page. Any thread; delivered
-  // on the UI thread.
+  // Hands `event` to the listening pages: every document with a listener for it, or only
+  // those of the web view `target` when given. A payload that is not JSON, or whose text takes more
+  // than MAX_ARGS_BYTES, reaches no page. Any thread; delivered on the UI thread.
   void publish(std::string_view event, const std::string& payload_json,
                std::optional<std::string_view> target = std::nullopt);
   // As publish, for a payload that is JSON text by construction (a value in the text of a
@@ -102,7 +104,8 @@ class ScriptBridge {
   // construction is not checked again.
   void offer(std::string_view event, std::string_view payload_json,
              std::optional<std::string_view> target, bool is_json);
-  void deliver(const std::string& webview, const std::string& script);
+  void deliver(const std::vector<PageSubscriptions::Listener>& listeners, std::string_view event,
+               std::string_view payload_json);
   Answer answer_for(nlohmann::json id, Reply reply);
 
   detail::AppCore& m_core;

@@ -87,11 +87,11 @@ bool ShellModules::owns(std::string_view command_key) {
   return false;
 }
 
-void ShellModules::run(CommandCall call, std::string_view call_text) {
+void ShellModules::run(CommandCall call, std::string_view call_text, std::string_view document) {
   const auto key = parse_plugin_command_key(call.name);
   if (!key) return not_supported(call);
   if (key->module == "window") return run_window(key->command, call);
-  if (key->module == "event") return run_event(key->command, call, call_text);
+  if (key->module == "event") return run_event(key->command, call, call_text, document);
   if (key->module == "app") return run_app(key->command, call);
   not_supported(call);
 }
@@ -130,7 +130,7 @@ void ShellModules::run_window(std::string_view command, CommandCall& call) {
 }
 
 void ShellModules::run_event(std::string_view command, CommandCall& call,
-                             std::string_view call_text) {
+                             std::string_view call_text, std::string_view document) {
   if (command != "listen" && command != "unlisten" && command != "emit" && command != "emit_to") {
     return not_supported(call);
   }
@@ -145,12 +145,24 @@ void ShellModules::run_event(std::string_view command, CommandCall& call,
       call.answer.reject("command " + call.name + " needs a handler id");
       return;
     }
-    if (command == "listen") {
-      m_subscriptions.add(call.webview_label, *event, *handler);
-      call.answer.resolve(*handler);
-    } else {
-      m_subscriptions.remove(call.webview_label, *event, *handler);
+    const std::string caller(document);
+    if (command == "unlisten") {
+      m_subscriptions.remove(call.webview_label, caller, *event, *handler);
       call.answer.resolve(nullptr);
+      return;
+    }
+    switch (m_subscriptions.add(call.webview_label, caller, *event, *handler)) {
+      case PageSubscriptions::Added::Yes:
+        call.answer.resolve(*handler);
+        break;
+      case PageSubscriptions::Added::NameTooLong:
+        call.answer.reject("command " + call.name + " refused: the event name is longer than " +
+                           std::to_string(MAX_EVENT_NAME_BYTES) + " bytes");
+        break;
+      case PageSubscriptions::Added::TooMany:
+        call.answer.reject("command " + call.name + " refused: the page holds " +
+                           std::to_string(MAX_DOCUMENT_SUBSCRIPTIONS) + " subscriptions already");
+        break;
     }
     return;
   }

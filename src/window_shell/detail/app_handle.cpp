@@ -69,6 +69,10 @@ const AppConfig& AppHandle::config() const { return m_core->definition().config;
 
 const PackageInfo& AppHandle::package_info() const { return m_core->definition().package; }
 
+const AccessAuthority* AppHandle::access_authority() const {
+  return m_core->definition().access.get();
+}
+
 std::expected<void, Error> AppHandle::open_with_default_handler(const std::string& url) const {
   return m_core->runtime().open_with_default_handler(url);
 }

@@ -6,25 +6,13 @@
 #include "window_shell/bridge/page_scripts.h"
 #include "window_shell/gtk/gobject_ptr.h"
 #include "window_shell/gtk/ui_guard.h"
+#include "window_shell/gtk/user_script.h"
 
 namespace kelvorin::shell::gtk {
 namespace {
 
 const std::string WORLD(bridge::SCRIPT_WORLD);
 const std::string HANDLER(bridge::MESSAGE_HANDLER);
-
-// Adds a script for the top frame at document start, in `world` or, with none, in the
-// page's own world.
-void add_script(WebKitUserContentManager* manager, const std::string& source, const char* world) {
-  constexpr auto frames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
-  constexpr auto time = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
-  WebKitUserScript* script =
-      world != nullptr
-          ? webkit_user_script_new_for_world(source.c_str(), frames, time, world, nullptr, nullptr)
-          : webkit_user_script_new(source.c_str(), frames, time, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
-}
 
 // The text of the string property `name` of `object`, every byte of it (a NUL included, so
 // that the bridge sees and refuses it rather than a prefix); empty when it is missing or of
@@ -81,8 +69,8 @@ class PendingReply {
 BridgeTransport::BridgeTransport(detail::RuntimeHost& host, WebKitUserContentManager* manager,
                                  std::string label)
     : m_host(host), m_manager(manager), m_label(std::move(label)) {
-  add_script(m_manager, std::string(m_host.relay_script()), WORLD.c_str());
-  add_script(m_manager, m_host.page_api_script(), nullptr);
+  add_top_frame_script(m_manager, std::string(m_host.relay_script()), WORLD.c_str());
+  add_top_frame_script(m_manager, m_host.page_api_script());
   webkit_user_content_manager_register_script_message_handler_with_reply(m_manager, HANDLER.c_str(),
                                                                          WORLD.c_str());
   g_signal_connect(m_manager, ("script-message-with-reply-received::" + HANDLER).c_str(),
@@ -98,8 +86,8 @@ BridgeTransport::~BridgeTransport() {
 void BridgeTransport::connect(WebKitWebView* view) {
   m_view = view;
   g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);
-  m_channel = m_host.attach_page(
-      m_label, [this](const std::string& script) { run_in_relay_world(script); });
+  m_channel = m_host.attach_page(m_label,
+                                 [this](const std::string& script) { run_in_relay_world(script); });
 }
 
 gboolean BridgeTransport::on_message(WebKitUserContentManager*, JSCValue* message,
@@ -136,6 +124,7 @@ void BridgeTransport::receive(JSCValue* message, WebKitScriptMessageReply* reply
           .shown_url = shown != nullptr ? shown : "",
           .document_url = string_property(message, "page"),
           .document_origin = string_property(message, "origin"),
+          .document_id = string_property(message, "document"),
           .text = string_property(message, "call"),
       },
       [pending](std::string answer) { pending->answer(answer); });

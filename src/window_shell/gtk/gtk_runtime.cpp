@@ -2,6 +2,7 @@
 
 #include "window_shell/builtin_pages/builtin_files.h"
 #include "window_shell/builtin_pages/builtin_origin.h"
+#include "window_shell/gtk/accessible_name.h"
 #include "window_shell/gtk/default_handler.h"
 #include "window_shell/gtk/gtk_downloads.h"
 #include "window_shell/gtk/gtk_window_backend.h"
@@ -88,6 +89,7 @@ std::expected<void, Error> GtkRuntime::open_platform(const AppDefinition& defini
   if (!config.identifier.empty()) g_set_prgname(config.identifier.c_str());
   if (!config.product_name.empty()) g_set_application_name(config.product_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(Error("cannot open the display"));
+  name_accessible_application();
   set_default_icon(definition.default_window_icon);
   m_context = make_web_context(definition, m_host);
   refuse_downloads(m_context.get());
@@ -136,6 +138,7 @@ int GtkRuntime::run_loop() {
       },
       &m_host, nullptr);
   m_desktop_bus = start_desktop_app_bus(m_host);
+  m_network_watch = NetworkWatch::start(m_host);
   if (!m_quit_requested) g_main_loop_run(m_loop);
   return m_status;
 }

@@ -13,6 +13,7 @@
 #include "window_shell/gtk/desktop_app_bus.h"
 #include "window_shell/gtk/gobject_ptr.h"
 #include "window_shell/gtk/gtk_menu.h"
+#include "window_shell/gtk/network_watch.h"
 
 namespace kelvorin::shell::gtk {
 
@@ -53,6 +54,7 @@ class GtkRuntime final : public detail::Runtime {
   bool m_quit_requested = false;
   int m_status = 0;
   std::unique_ptr<DesktopAppBus> m_desktop_bus;
+  std::unique_ptr<NetworkWatch> m_network_watch;
 };
 
 }  // namespace kelvorin::shell::gtk

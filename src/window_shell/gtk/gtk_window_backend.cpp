@@ -7,8 +7,10 @@
 #include "window_shell/gtk/gtk_downloads.h"
 #include "window_shell/gtk/gtk_permissions.h"
 #include "window_shell/gtk/gtk_runtime.h"
+#include "window_shell/gtk/load_failure.h"
 #include "window_shell/gtk/page_replacement.h"
 #include "window_shell/gtk/ui_guard.h"
+#include "window_shell/gtk/user_script.h"
 #include "window_shell/gtk/window_move.h"
 
 namespace kelvorin::shell::gtk {
@@ -24,14 +26,6 @@ std::string css_color(const Color& color) {
 
 GdkRGBA gdk_color(const Color& color) {
   return {color.red / 255.0, color.green / 255.0, color.blue / 255.0, color.alpha / 255.0};
-}
-
-void add_user_script(WebKitUserContentManager* manager, const std::string& source) {
-  WebKitUserScript* script =
-      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
 }
 
 std::string next_popup_label(const std::string& opener) {
@@ -70,9 +64,10 @@ void GtkWindowBackend::build(WebKitWebView* related) {
   // calling web view by the manager whose handler the call reaches.
   auto manager = adopt(webkit_user_content_manager_new());
   m_bridge = std::make_unique<BridgeTransport>(m_host, manager.get(), settings.label);
-  for (const auto& script : m_request.page_scripts) add_user_script(manager.get(), script);
+  m_own_opens = std::make_unique<OwnWindowOpens>(manager.get());
+  for (const auto& script : m_request.page_scripts) add_top_frame_script(manager.get(), script);
   for (const auto& script : settings.initialization_scripts) {
-    add_user_script(manager.get(), script);
+    add_top_frame_script(manager.get(), script);
   }
   if (related != nullptr) {
     m_view = adopt_sink(WEBKIT_WEB_VIEW(g_object_new(
@@ -131,12 +126,16 @@ void GtkWindowBackend::build(WebKitWebView* related) {
   g_signal_connect(m_view.get(), "decide-policy", G_CALLBACK(on_decide_policy), this);
   watch_downloads(m_view.get(), settings.on_refused_download);  // after the window's own
   g_signal_connect(m_view.get(), "load-failed", G_CALLBACK(on_load_failed), this);
+  g_signal_connect(m_view.get(), "load-failed-with-tls-errors",
+                   G_CALLBACK(on_load_failed_with_tls_errors), this);
   g_signal_connect(m_view.get(), "authenticate", G_CALLBACK(on_authenticate), this);
   g_signal_connect(m_view.get(), "create", G_CALLBACK(on_create), this);
   g_signal_connect(m_view.get(), "permission-request", G_CALLBACK(on_permission_request), this);
   g_signal_connect(m_view.get(), "web-process-terminated", G_CALLBACK(on_web_process_terminated),
                    this);
   g_signal_connect(m_view.get(), "button-press-event", G_CALLBACK(on_button_press), this);
+  g_signal_connect(m_view.get(), "key-press-event", G_CALLBACK(on_key_press), this);
+  g_signal_connect(m_view.get(), "touch-event", G_CALLBACK(on_touch), this);
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), this);
@@ -235,8 +234,7 @@ std::expected<void, Error> GtkWindowBackend::close() {
 std::expected<void, Error> GtkWindowBackend::start_dragging() {
   if (!m_destroyed && !m_last_press) return std::unexpected(Error("no button press to drag from"));
   auto started = when_alive([this] {
-    return begin_move_from_press(m_window.get(), {m_last_press->button, m_last_press->x_root,
-                                                  m_last_press->y_root, m_last_press->time});
+    return begin_move_from_press(m_window.get(), *m_last_press);
   });
   if (!started) return std::unexpected(started.error());
   return *started;
@@ -250,6 +248,14 @@ void GtkWindowBackend::deliver_window_event(run_event::WindowEvent event) {
 // --- signals ---
 
 void GtkWindowBackend::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  // A sign-in cancelled during an earlier load was not this load's.
+  auto* loading = static_cast<GtkWindowBackend*>(self);
+  if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_COMMITTED) {
+    loading->m_cancelled_sign_ins.clear();
+  }
+  loading->m_main_frame_provisional =
+      event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED;
+  if (event == WEBKIT_LOAD_COMMITTED) loading->m_own_opens->forget();
   if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
   guard_ui([&] {
     auto* backend = static_cast<GtkWindowBackend*>(self);
@@ -299,6 +305,7 @@ NewWindowAnswer GtkWindowBackend::ask_new_window(WebKitNavigationAction* action)
   if (!handler || !url) return NewWindowAnswer::deny();
   NewWindowFeatures features;
   features.clicked = webkit_navigation_action_is_user_gesture(action) != 0;
+  features.main_frame = m_own_opens->take(uri != nullptr ? uri : "");
   return handler(*url, features);
 }
 
@@ -362,10 +369,16 @@ gboolean GtkWindowBackend::on_authenticate(WebKitWebView*, WebKitAuthenticationR
     const auto url = url::Url::parse(origin + "/");
     if (!filter || (url && filter(*url))) return FALSE;  // the engine asks the user
     // A refused host's sign-in is nobody's business in this window; whose request it was
-    // shows when the main frame's load fails on it.
-    auto& cancelled = backend->m_cancelled_sign_ins;
-    if (cancelled.size() == MAX_CANCELLED_SIGN_INS) cancelled.pop_front();
-    cancelled.push_back(origin);
+    // shows when the main frame's load fails on it. The request does not say which frame
+    // asked, and the view's address stays the shown page's until a load commits: only a
+    // sign-in that comes while the main frame's own load is under way may be its own. A
+    // frame's, remembered, would make a later navigation of the window to that host,
+    // superseded before the host answered, look refused by the host.
+    if (backend->m_main_frame_provisional) {
+      auto& cancelled = backend->m_cancelled_sign_ins;
+      if (cancelled.size() == MAX_CANCELLED_SIGN_INS) cancelled.pop_front();
+      cancelled.push_back(origin);
+    }
     webkit_authentication_request_cancel(request);
     return TRUE;
   });
@@ -373,10 +386,6 @@ gboolean GtkWindowBackend::on_authenticate(WebKitWebView*, WebKitAuthenticationR
 
 gboolean GtkWindowBackend::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri,
                                           GError* error, gpointer self) {
-  // Ended by the shell (a response it stopped) or by a newer load: nothing to hand on.
-  const bool ended = g_error_matches(error, WEBKIT_POLICY_ERROR,
-                                     WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
-                     g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
   return guard_ui<gboolean>(FALSE, [&]() -> gboolean {
     auto* backend = static_cast<GtkWindowBackend*>(self);
     const char* uri = failing_uri != nullptr ? failing_uri : "";
@@ -384,9 +393,30 @@ gboolean GtkWindowBackend::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar
     const auto sign_in = std::ranges::find(cancelled, origin_of(uri));
     const bool was_sign_in = sign_in != cancelled.end();
     if (was_sign_in) cancelled.erase(sign_in);
-    if (ended && !was_sign_in) return FALSE;
-    // TRUE keeps the page: the engine would show its error page over it.
-    return decide_navigation_failure(backend->m_request.settings, uri) ? TRUE : FALSE;
+    // TRUE keeps the engine's error page from covering the page or the handler's work.
+    return decide_load_failure(backend->m_request.settings, uri,
+                               load_failure_cause(error, was_sign_in),
+                               error != nullptr ? error->message : "")
+               ? TRUE
+               : FALSE;
+  });
+}
+
+gboolean GtkWindowBackend::on_load_failed_with_tls_errors(WebKitWebView*, gchar* failing_uri,
+                                                          GTlsCertificate*,
+                                                          GTlsCertificateFlags errors,
+                                                          gpointer self) {
+  return guard_ui<gboolean>(FALSE, [&]() -> gboolean {
+    auto* backend = static_cast<GtkWindowBackend*>(self);
+    const WindowSettings& settings = backend->m_request.settings;
+    // Without a handler the engine goes on to load-failed and its own error page. The
+    // certificate is never let through: the engine's policy fails the load either way.
+    if (!settings.on_load_failed) return FALSE;
+    // TRUE: handled here, and no load-failed follows.
+    return decide_load_failure(settings, failing_uri != nullptr ? failing_uri : "",
+                               LoadFailureCause::NoPage, tls_failure_reason(errors))
+               ? TRUE
+               : FALSE;
   });
 }
 
@@ -462,10 +492,30 @@ void GtkWindowBackend::on_web_process_terminated(WebKitWebView*,
 
 gboolean GtkWindowBackend::on_button_press(GtkWidget*, GdkEventButton* event, gpointer self) {
   if (event->type == GDK_BUTTON_PRESS) {
-    static_cast<GtkWindowBackend*>(self)->m_last_press =
-        Press{event->button, event->x_root, event->y_root, event->time};
+    auto* backend = static_cast<GtkWindowBackend*>(self);
+    backend->m_last_press =
+        PointerPress{event->button, event->x_root, event->y_root, event->time};
+    backend->tell_user_input();
   }
   return FALSE;
+}
+
+gboolean GtkWindowBackend::on_key_press(GtkWidget*, GdkEventKey*, gpointer self) {
+  static_cast<GtkWindowBackend*>(self)->tell_user_input();
+  return FALSE;
+}
+
+// WebKit takes touches itself: a tap reaches the page without a button press.
+gboolean GtkWindowBackend::on_touch(GtkWidget*, GdkEvent* event, gpointer self) {
+  if (event->type == GDK_TOUCH_BEGIN) static_cast<GtkWindowBackend*>(self)->tell_user_input();
+  return FALSE;
+}
+
+// Runs before the view's own handler: the press is known before the page can act on it.
+void GtkWindowBackend::tell_user_input() {
+  guard_ui([this] {
+    if (const auto& handler = m_request.settings.on_user_input) handler();
+  });
 }
 
 gboolean GtkWindowBackend::on_delete(GtkWidget*, GdkEvent*, gpointer self) {

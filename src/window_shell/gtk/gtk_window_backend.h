@@ -14,6 +14,8 @@
 #include "window_shell/detail/runtime.h"
 #include "window_shell/gtk/bridge_transport.h"
 #include "window_shell/gtk/gobject_ptr.h"
+#include "window_shell/gtk/own_window_opens.h"
+#include "window_shell/gtk/window_move.h"
 
 namespace kelvorin::shell::gtk {
 
@@ -73,6 +75,9 @@ class GtkWindowBackend final : public detail::WindowBackend,
   static void on_web_process_terminated(WebKitWebView* view,
                                         WebKitWebProcessTerminationReason reason, gpointer self);
   static gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer self);
+  static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer self);
+  static gboolean on_touch(GtkWidget* widget, GdkEvent* event, gpointer self);
+  void tell_user_input();
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
   static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
@@ -80,6 +85,9 @@ class GtkWindowBackend final : public detail::WindowBackend,
 
   static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* failing_uri,
                                  GError* error, gpointer self);
+  static gboolean on_load_failed_with_tls_errors(WebKitWebView* view, gchar* failing_uri,
+                                                 GTlsCertificate* certificate,
+                                                 GTlsCertificateFlags errors, gpointer self);
   static gboolean on_authenticate(WebKitWebView* view, WebKitAuthenticationRequest* request,
                                   gpointer self);
 
@@ -93,25 +101,23 @@ class GtkWindowBackend final : public detail::WindowBackend,
   GObjectPtr<WebKitWebView> m_view;
   // After the view: it lets go of the view's signals before the view goes.
   std::unique_ptr<BridgeTransport> m_bridge;
+  std::unique_ptr<OwnWindowOpens> m_own_opens;
   bool m_destroyed = false;
 
-  struct Press {
-    guint button;
-    gdouble x_root;
-    gdouble y_root;
-    guint32 time;
-  };
-  std::optional<Press> m_last_press;
+  std::optional<PointerPress> m_last_press;
   LogicalSize m_size;
   LogicalPosition m_position;
   // A new-window request that decide-policy already answered, for the create signal that
   // follows it.
   std::optional<std::pair<std::string, NewWindowAnswer>> m_decided_new_window;
-  // Origins of refused hosts whose sign-in request was cancelled, newest last, until the
-  // main frame's load fails on one of them. Bounded: a frame's or a resource's cancelled
-  // request fails no load of the view, so its entry only ages out.
+  // Origins of refused hosts whose sign-in request was cancelled while the main frame's
+  // load was provisional, newest last, until that load fails on one of them. Bounded: a
+  // frame's or a resource's cancelled request fails no load of the view, so its entry only
+  // ages out, with the load it came during.
   static constexpr std::size_t MAX_CANCELLED_SIGN_INS = 32;
   std::deque<std::string> m_cancelled_sign_ins;
+  // Between the main frame's load-started (or redirect) and its commit or end.
+  bool m_main_frame_provisional = false;
 };
 
 }  // namespace kelvorin::shell::gtk

@@ -138,6 +138,7 @@ bool TestApp::navigation_requested(std::string_view label, std::string_view url,
                                    const PageNavigation& how) {
   parse_or_throw(url);
   const WindowSettings& settings = open_window(*m_runtime, label).settings();
+  if (how.clicked) user_input(label);
   switch (decide_navigation_start(settings, url, how.clicked)) {
     case NavigationStart::Load:
       return true;
@@ -152,9 +153,19 @@ bool TestApp::navigation_requested(std::string_view label, std::string_view url,
   return false;
 }
 
+void TestApp::user_input(std::string_view label) {
+  if (const auto& handler = open_window(*m_runtime, label).settings().on_user_input) handler();
+}
+
+bool TestApp::load_failed(std::string_view label, std::string_view url, LoadFailureCause cause,
+                          std::string_view reason) {
+  return decide_load_failure(open_window(*m_runtime, label).settings(), url, cause, reason);
+}
+
 NewWindowAnswer TestApp::new_window_requested(std::string_view label, std::string_view url,
                                               const NewWindowFeatures& features) {
   const auto& handler = open_window(*m_runtime, label).settings().on_new_window;
+  if (features.clicked) user_input(label);
   if (!handler) return NewWindowAnswer::deny();
   return handler(parse_or_throw(url), features);
 }

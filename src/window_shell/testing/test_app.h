@@ -99,7 +99,15 @@ class TestApp {
   // at the failure. True when the frame loads `url`.
   bool navigation_requested(std::string_view label, std::string_view url,
                             const PageNavigation& how = {});
-  // A page of `label` requests a new window: asks its new-window handler.
+  // The user presses a button or a key on the web view of `label`: its input handler.
+  void user_input(std::string_view label);
+  // The main frame's load of `url` in `label` ends without a page, as the GTK runtime
+  // reports it (decide_load_failure): true when the engine's error page is kept away.
+  bool load_failed(std::string_view label, std::string_view url, LoadFailureCause cause,
+                   std::string_view reason = "Could not connect: Connection refused");
+  // A page of `label` requests a new window: asks its new-window handler. A clicked
+  // request (here and in navigation_requested) comes after the user's press, which the
+  // window hears first.
   NewWindowAnswer new_window_requested(std::string_view label, std::string_view url,
                                        const NewWindowFeatures& features = {});
   // The web content process of `label` ends: the WebViewEvent ProcessTerminated run event,

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "gtk_test_support.h"
 #include "run_command.h"
 #include "window_shell/gtk/desktop_app_bus.h"
 
@@ -20,22 +21,13 @@ namespace {
 
 constexpr const char* APP_ID = "dev.kelvorin.bus-test";
 
-// Runs the default main context until `done` holds or 60 s have passed.
-bool pump_until(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  const guint tick = g_timeout_add(
-      10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-  while (!done() && std::chrono::steady_clock::now() < end) g_main_context_iteration(nullptr, TRUE);
-  g_source_remove(tick);
-  return done();
-}
-
 using testing::Outcome;
 
 // Runs `command` on another thread while this one serves the bus.
 Outcome run_serving(const std::string& command) {
   auto result = std::async(std::launch::async, testing::run_command, command);
-  pump_until([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+  test::spin_until(
+      [&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
   return result.get();
 }
 
@@ -79,7 +71,7 @@ class DesktopBus : public ::testing::Test {
                        m_tokens.push_back(std::move(token));
                      }});
     ASSERT_NE(m_bus, nullptr);
-    ASSERT_TRUE(pump_until([] { return name_owned(APP_ID); }));
+    ASSERT_TRUE(test::spin_until([] { return name_owned(APP_ID); }));
   }
 
   std::unique_ptr<DesktopAppBus> m_bus;
@@ -99,7 +91,7 @@ TEST_F(DesktopBus, OpenHandsOnTheUrisThatParseInTheirOrder) {
   auto answer = call(
       "Open", R"("['kelvorin://auth/callback?code=x', 'no uri', 'HTTPS://A.example/p']" "{}")");
   ASSERT_EQ(answer.status, 0) << answer.output;
-  ASSERT_TRUE(pump_until([&] { return m_opened.size() == 1; }));
+  ASSERT_TRUE(test::spin_until([&] { return m_opened.size() == 1; }));
   EXPECT_EQ(m_opened[0],
             (std::vector<std::string>{"kelvorin://auth/callback?code=x", "https://a.example/p"}));
   EXPECT_TRUE(m_on_main_thread);
@@ -109,7 +101,7 @@ TEST_F(DesktopBus, OpenHandsOnTheUrisThatParseInTheirOrder) {
   ASSERT_EQ(answer.status, 0) << answer.output;
   answer = call("Open", R"("['kelvorin://b']" "{}")");
   ASSERT_EQ(answer.status, 0) << answer.output;
-  ASSERT_TRUE(pump_until([&] { return m_opened.size() >= 2; }));
+  ASSERT_TRUE(test::spin_until([&] { return m_opened.size() >= 2; }));
   EXPECT_EQ(m_opened, (std::vector<std::vector<std::string>>{
                           {"kelvorin://auth/callback?code=x", "https://a.example/p"},
                           {"kelvorin://b"},
@@ -123,7 +115,7 @@ TEST_F(DesktopBus, ActivateShowsTheApplicationAndActionsAreAnsweredAndIgnored) {
   EXPECT_EQ(answer.status, 0) << answer.output;
   answer = call("Activate", R"("{}")");
   ASSERT_EQ(answer.status, 0) << answer.output;
-  ASSERT_TRUE(pump_until([&] { return m_activated == 1; }));
+  ASSERT_TRUE(test::spin_until([&] { return m_activated == 1; }));
   EXPECT_TRUE(m_opened.empty());
 }
 
@@ -145,7 +137,7 @@ TEST_F(DesktopBus, OpenAndActivateHandOnTheActivationTokenOfThePlatformData) {
     const std::string data = std::string("\"") + platform_data + "\"";
     ASSERT_EQ(call("Open", "\"['kelvorin://a']\" " + data).status, 0) << platform_data;
     ASSERT_EQ(call("Activate", data).status, 0) << platform_data;
-    ASSERT_TRUE(pump_until([&] { return m_tokens.size() == 2; })) << platform_data;
+    ASSERT_TRUE(test::spin_until([&] { return m_tokens.size() == 2; })) << platform_data;
     EXPECT_EQ(m_tokens, (std::vector<std::string>{token, token})) << platform_data;
     m_tokens.clear();
   }
@@ -167,7 +159,7 @@ TEST_F(DesktopBus, CallsOfAnotherShapeAreRefused) {
 TEST_F(DesktopBus, LeavingGivesUpTheName) {
   serve();
   m_bus.reset();
-  EXPECT_TRUE(pump_until([] { return !name_owned(APP_ID); }));
+  EXPECT_TRUE(test::spin_until([] { return !name_owned(APP_ID); }));
 }
 
 TEST(DesktopBusAbsent, NoSessionBusOrNoBusNameMeansNoRoad) {

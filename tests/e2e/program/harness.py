@@ -14,8 +14,12 @@ import signal
 import socket
 import subprocess
 import tempfile
+import sys
 import threading
 import time
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "support"))
+from program_support import descendants, own_folders  # noqa: E402,F401  (names of this module)
 
 PROGRAM = os.environ.get("KELVORIN_PROGRAM", "kelvorin-desktop")
 APP_ID = os.environ.get("KELVORIN_APP_ID", "example.kelvorin.desktop")
@@ -41,10 +45,11 @@ class RecordingServer:
     password for `sign_ins` (paths), with `responses` (path -> (headers, body bytes)) as
     they are, or with a small default page, and records each
     request's path. `gates` (path -> function of the query text) are called before the
-    answer and may wait; what they return (text) is the answer's body."""
+    answer and may wait; what they return (text) is the answer's body. `statuses` (path ->
+    HTTP status) answers a page of `pages` with another status than 200."""
 
     def __init__(self, pages=None, port=0, listener=None, redirects=None, host="127.0.0.1",
-                 sign_ins=(), gates=None, responses=None):
+                 sign_ins=(), gates=None, responses=None, statuses=None):
         """`listener`: a bound, listening socket to serve on (e.g. one that was silent
         until now) instead of a new one on `port`."""
         self.pages = dict(pages or {})
@@ -52,6 +57,7 @@ class RecordingServer:
         self.sign_ins = set(sign_ins)
         self.gates = dict(gates or {})
         self.responses = dict(responses or {})
+        self.statuses = dict(statuses or {})
         self.requests = []
         self._lock = threading.Lock()
         outer = self
@@ -103,11 +109,11 @@ class RecordingServer:
                 body = outer.pages.get(self.path.split("?")[0])
                 if body is None:
                     body = "<!doctype html><title>app</title><p>web application</p>"
-                self.answer(body)
+                self.answer(body, outer.statuses.get(self.path.split("?")[0], 200))
 
-            def answer(self, body):
+            def answer(self, body, status=200):
                 data = body.encode()
-                self.send_response(200)
+                self.send_response(status)
                 self.send_header("Content-Type", "text/html; charset=utf-8")
                 self.send_header("Content-Length", str(len(data)))
                 self.end_headers()
@@ -141,27 +147,6 @@ class RecordingServer:
     def close(self):
         self._server.shutdown()
         self._server.server_close()
-
-
-def descendants(pid):
-    """The process ids below `pid`, read from /proc (the with-display namespace has its own)."""
-    children = {}
-    for entry in pathlib.Path("/proc").iterdir():
-        if not entry.name.isdigit():
-            continue
-        try:
-            stat = (entry / "stat").read_text()
-        except OSError:
-            continue
-        # The command name may hold spaces and parentheses: the fields follow the last ")".
-        parent = int(stat.rsplit(")", 1)[1].split()[1])
-        children.setdefault(parent, []).append(int(entry.name))
-    found, todo = [], [pid]
-    while todo:
-        for child in children.get(todo.pop(), []):
-            found.append(child)
-            todo.append(child)
-    return found
 
 
 def web_processes(pid):
@@ -281,13 +266,7 @@ class Desktop:
 
     def __init__(self):
         self.root = pathlib.Path(tempfile.mkdtemp(prefix="kelvorin-e2e-"))
-        self.env = dict(os.environ)
-        for name, sub in (("HOME", "home"), ("XDG_STATE_HOME", "state"),
-                          ("XDG_DATA_HOME", "data"), ("XDG_CONFIG_HOME", "config"),
-                          ("XDG_CACHE_HOME", "cache"), ("XDG_RUNTIME_DIR", "runtime")):
-            path = self.root / sub
-            path.mkdir(mode=0o700)
-            self.env[name] = str(path)
+        self.env = own_folders(self.root)
         display = os.environ.get("WAYLAND_DISPLAY")
         if display and not os.path.isabs(display):
             # The compositor's socket, under the name clients look for in their folder.

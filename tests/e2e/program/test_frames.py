@@ -12,8 +12,10 @@ import unittest
 
 from harness import Desktop, RecordingServer, click_the_page, free_port, wait_for
 
-# Between two hand-overs that no click started the program waits a second.
+# Between two hand-overs that no click started the program waits a second, and it hands
+# over no more than three of them in any minute.
 BOUND_S = 1.0
+BUDGET = 3
 
 # The page runs the case the server names at each step, in one document, until the server
 # names none. A navigation that goes ahead stops the page's requests in flight, even one
@@ -188,15 +190,26 @@ class FramesTest(unittest.TestCase):
             ("unresolvable", "http://unresolvable.invalid/nowhere"),
             ("sign_in", f"{f}/sign-in"),
         ]
-        server, expected, doc_ids, finished = self.serve(
-            TOP_PAGE.format(foreign=f, closed=closed), steps,
-            redirects={"/redirect-away": f"{f}/redirected"})
-        self.desktop.start(server.url + "/")
-        wait_for(finished.is_set, "every step's link at the handler", deadline=120)
-        self.assertEqual(sorted(self.desktop.opened_urls()), sorted(expected))
-        self.assertEqual(len(self.desktop.opened_urls()), len(steps) - 2)
-        self.assertEqual(len(doc_ids), 1)
-        self.assertEqual(server.requested("/"), 1)
+        # A program hands over no more than the budget in a minute without a click: the
+        # steps run in rounds, each in a program of its own.
+        rounds = [[]]
+        for step in steps:
+            if sum(link is not None for _, link in rounds[-1]) == BUDGET:
+                rounds.append([])
+            rounds[-1].append(step)
+        for round_steps in rounds:
+            self.desktop = Desktop()
+            self.addCleanup(self.desktop.close)
+            server, expected, doc_ids, finished = self.serve(
+                TOP_PAGE.format(foreign=f, closed=closed), round_steps,
+                redirects={"/redirect-away": f"{f}/redirected"})
+            self.desktop.start(server.url + "/")
+            wait_for(finished.is_set, "every step's link at the handler", deadline=120)
+            self.assertEqual(sorted(self.desktop.opened_urls()), sorted(expected))
+            self.assertEqual(len(self.desktop.opened_urls()),
+                             sum(link is not None for _, link in round_steps))
+            self.assertEqual(len(doc_ids), 1)
+            self.assertEqual(server.requested("/"), 1)
         # Script navigations leave (the handler learns whose they are from the answer).
         for path in ("/timer?x=1", "/after-fetch", "/meta-refresh", "/script-form?q=1",
                      "/post-form", "/sign-in"):

@@ -1,8 +1,9 @@
 """What the end-to-end tests need of the headless sway that `with-display --wayland` runs:
-its window tree (through swaymsg) and a pointer. A headless sway has no input device;
-the wlr virtual-pointer protocol lets a client make one, which this module speaks over
-the Wayland socket itself (a few requests of the wire protocol), so that the program
-receives real button presses and motion with the serials a compositor accepts.
+its window tree (through swaymsg), a pointer and a keyboard. A headless sway has no input
+device; the wlr virtual-pointer and the virtual-keyboard protocols let a client make them,
+which this module speaks over the Wayland socket itself (a few requests of the wire
+protocol), so that the program receives real button and key presses and motion with the
+serials a compositor accepts.
 """
 
 import json
@@ -264,6 +265,42 @@ class ClickWindow:
         rect = window(self.APP_ID)["rect"]
         pointer.move_to(rect["x"] + rect["width"] // 2, rect["y"] + rect["height"] // 2)
         return any(obj == self.pointer and op == opcode for obj, op, _ in self._events())
+
+    def close(self):
+        self.conn.sock.close()
+
+
+KEY_A = 30
+
+_KEYMAP_SOURCE = ('xkb_keymap { xkb_keycodes { include "evdev" }; xkb_types { include "complete" };'
+                  ' xkb_compat { include "complete" }; xkb_symbols { include "pc+us" }; };\n')
+
+
+class VirtualKeyboard:
+    """A keyboard of the compositor's default seat (the virtual-keyboard protocol), with a
+    US layout compiled by xkbcomp; its keys go to the window that has the focus."""
+
+    MANAGER = "zwp_virtual_keyboard_manager_v1"
+
+    def __init__(self):
+        keymap = subprocess.run(["xkbcomp", "-xkb", "-I/usr/share/X11/xkb", "-", "-"],
+                                input=_KEYMAP_SOURCE.encode(), capture_output=True,
+                                check=True).stdout + b"\0"
+        self.conn = _Connection()
+        bound = self.conn.bind_globals({self.MANAGER: 1, "wl_seat": 1})
+        self.keyboard = self.conn.new_id()
+        self.conn.send(bound[self.MANAGER], 0, bound["wl_seat"], self.keyboard)
+        fd = os.memfd_create("keymap")
+        os.write(fd, keymap)
+        self.conn.send(self.keyboard, 0, 1, len(keymap), fds=[fd])  # keymap(XKB_V1, fd, size)
+        os.close(fd)
+        self.conn.events()
+
+    def tap(self, key=KEY_A):
+        now = int(time.monotonic() * 1000)
+        self.conn.send(self.keyboard, 1, now, key, 1)
+        self.conn.send(self.keyboard, 1, now + 1, key, 0)
+        self.conn.events()
 
     def close(self):
         self.conn.sock.close()

@@ -16,7 +16,8 @@
 #include <set>
 #include <sstream>
 
-#include "../window_shell/map_page_provider.h"
+#include "gtk_test_support.h"
+#include "map_page_provider.h"
 #include "definition/build_app_definition.h"
 #include "loopback_server.h"
 #include "window_shell/builder.h"
@@ -44,17 +45,7 @@ std::string page(const std::string& body) {
   return "<!doctype html><meta charset=utf-8>" + PRELUDE + body;
 }
 
-// The limit only ends a wait that failed: generous, so that it holds for page loads under
-// sanitizers on a loaded machine.
-bool pump_until(const std::function<bool()>& done,
-                std::chrono::seconds limit = std::chrono::seconds(60)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  const guint tick = g_timeout_add(
-      10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-  while (!done() && std::chrono::steady_clock::now() < end) g_main_context_iteration(nullptr, TRUE);
-  g_source_remove(tick);
-  return done();
-}
+using test::spin_until;
 
 GtkWindow* toplevel() {
   GList* toplevels = gtk_window_list_toplevels();
@@ -76,16 +67,12 @@ WebKitWebView* main_view() {
   return view;
 }
 
-std::string title() {
-  WebKitWebView* view = main_view();
-  const char* text = view != nullptr ? webkit_web_view_get_title(view) : nullptr;
-  return text != nullptr ? text : "";
-}
+std::string title() { return test::title_of(main_view()); }
 
 // Waits for a title that starts with `prefix` and returns the rest.
 std::string wait_title(std::string_view prefix) {
   std::string found;
-  pump_until([&] {
+  spin_until([&] {
     found = title();
     return found.starts_with(prefix);
   });
@@ -94,7 +81,7 @@ std::string wait_title(std::string_view prefix) {
 
 // Waits for the title `expected` and returns the title then.
 std::string wait_title_is(const std::string& expected) {
-  pump_until([&] { return title() == expected; });
+  spin_until([&] { return title() == expected; });
   return title();
 }
 
@@ -128,10 +115,9 @@ class BridgeGtkTest : public ::testing::Test {
       call.answer.resolve({{"took", call.args}});
       return true;
     });
-    auto app = std::move(builder).build(definition(std::move(pages)));
+    auto app = test::build_ready(std::move(builder), definition(std::move(pages)));
     EXPECT_TRUE(app.has_value()) << app.error().message;
     m_app.emplace(std::move(*app));
-    detail::core_of(m_app->handle()).loop_ready();
     return m_app->handle();
   }
 
@@ -147,7 +133,7 @@ class BridgeGtkTest : public ::testing::Test {
     if (adjust) adjust(settings);
     auto window = build_window(m_app->handle(), std::move(settings));
     EXPECT_TRUE(window.has_value()) << window.error().message;
-    EXPECT_TRUE(pump_until([] { return toplevel() != nullptr && main_view() != nullptr; }));
+    EXPECT_TRUE(spin_until([] { return toplevel() != nullptr && main_view() != nullptr; }));
     return *window;
   }
 
@@ -408,7 +394,7 @@ TEST_F(BridgeGtkTest, EventsTravelBetweenNativeCodeAndPages) {
   open("events.html");
   ASSERT_EQ(wait_title("listening"), "");
   app.emit("native-ping", R"({"n":1})");
-  ASSERT_TRUE(pump_until([&] { return !pongs.empty(); }));
+  ASSERT_TRUE(spin_until([&] { return !pongs.empty(); }));
   EXPECT_EQ(pongs, (std::vector<std::string>{R"({"got":{"n":1}})"}));
 }
 
@@ -566,26 +552,6 @@ class RecordingDefaultHandler {
   std::filesystem::path m_program;
 };
 
-// A primary-button click on the web view at (x, y), with `modifiers` held, handed to GTK as
-// the X server would hand it, so that the page sees a user's click.
-void click_at(int x, int y, guint modifiers) {
-  GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(main_view()));
-  GdkDevice* pointer =
-      gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
-  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
-    GdkEvent* event = gdk_event_new(type);
-    event->button.window = GDK_WINDOW(g_object_ref(target));
-    event->button.time = GDK_CURRENT_TIME;
-    event->button.x = x;
-    event->button.y = y;
-    event->button.button = 1;
-    event->button.state = modifiers | (type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0);
-    gdk_event_set_device(event, pointer);
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-  }
-}
-
 struct LinkClick {
   std::string markup;  // the link, 40 pixels high
   guint modifiers;
@@ -651,7 +617,7 @@ TEST_F(BridgeGtkTest, TheLinkClickScriptHandsNewWindowLinksToTheDefaultHandler) 
   std::vector<std::string> seen;
   std::multiset<std::string> expected;
   for (std::size_t i = 0; i < clicks.size(); ++i) {
-    click_at(100, static_cast<int>(40 * i + 20), clicks[i].modifiers);
+    test::click_at(main_view(), 100, static_cast<int>(40 * i + 20), clicks[i].modifiers);
     seen.push_back(clicks[i].seen);
     ASSERT_EQ(wait_title_is("clicks:" + json(seen).dump()), "clicks:" + json(seen).dump())
         << clicks[i].markup;
@@ -659,7 +625,7 @@ TEST_F(BridgeGtkTest, TheLinkClickScriptHandsNewWindowLinksToTheDefaultHandler) 
   }
   // Calls are handled in order and the last link opens: once its program has written and
   // no program is left running, every open has been recorded.
-  ASSERT_TRUE(pump_until([&] {
+  ASSERT_TRUE(spin_until([&] {
     const auto opened = handler.opened();
     return !opened.empty() &&
            std::ranges::find(opened, "https://web.example/last") != opened.end() && !handler.busy();
@@ -751,10 +717,14 @@ class DragRegionTest : public BridgeGtkTest {
   void SetUp() override {
     ASSERT_TRUE(m_manager.started());
     start({{"/drag.html", page(DRAG_PAGE)}});  // connects to the display
-    ASSERT_TRUE(pump_until([] { return test::window_manager_running(); }));
+    ASSERT_TRUE(spin_until([] { return test::window_manager_running(); }));
     open("drag.html");
-    ASSERT_TRUE(pump_until([] { return gtk_widget_get_mapped(GTK_WIDGET(toplevel())); }));
+    ASSERT_TRUE(spin_until([] { return gtk_widget_get_mapped(GTK_WIDGET(toplevel())); }));
     ASSERT_TRUE(wait_title("downs:0 synced:0 ").starts_with("at:"));
+    // Mapped is not yet placed: the window manager may still centre the window, and a
+    // start position read before that would make every later position look like a move.
+    // Once the page sees the pointer where the window's position says it is, it is placed.
+    ASSERT_TRUE(point_at({400, 300})) << title();
   }
 
   static int number_after(const std::string& text, const std::string& name) {
@@ -764,7 +734,7 @@ class DragRegionTest : public BridgeGtkTest {
 
   // Waits until the page has seen `downs` presses and answered `synced` moves.
   bool page_saw(int downs, int synced) {
-    return pump_until([&] {
+    return spin_until([&] {
       const std::string now = title();
       return number_after(now, "downs") >= downs && number_after(now, "synced") >= synced;
     });
@@ -786,14 +756,14 @@ class DragRegionTest : public BridgeGtkTest {
       test::fake_pointer_motion(start.x + offset.x, start.y + offset.y);
       // Either the page answers the move, or the window manager moves the window (keeping
       // the point pressed under the pointer) and the page sees no more moves.
-      ASSERT_TRUE(pump_until([&] {
+      ASSERT_TRUE(spin_until([&] {
         return number_after(title(), "synced") > synced || moved_by(offset);
       })) << "step "
           << step << ": " << title() << ", window at " << window_origin();
       synced = number_after(title(), "synced");
     }
     if (moves) {
-      ASSERT_TRUE(pump_until([&] { return moved_by(by); }))
+      ASSERT_TRUE(spin_until([&] { return moved_by(by); }))
           << "from " << m_start << " to " << window_origin();
     }
     test::fake_primary_button(false);
@@ -812,7 +782,7 @@ class DragRegionTest : public BridgeGtkTest {
     for (int attempt = 0; attempt < 20; ++attempt) {
       const Point where = on_screen(at.x, at.y);
       test::fake_pointer_motion(where.x, where.y);
-      if (pump_until([&] { return title().find(expected) != std::string::npos; },
+      if (spin_until([&] { return title().find(expected) != std::string::npos; },
                      std::chrono::seconds(1))) {
         return true;
       }
@@ -839,7 +809,7 @@ TEST_F(DragRegionTest, PressingOnTheMarkedElementAndMovingMovesTheWindow) {
   const Point moved = window_origin();
   const Point elsewhere = on_screen(500, 300);
   test::fake_pointer_motion(elsewhere.x, elsewhere.y);
-  ASSERT_TRUE(pump_until([] { return title().find(" at:500,300 ") != std::string::npos; }))
+  ASSERT_TRUE(spin_until([] { return title().find(" at:500,300 ") != std::string::npos; }))
       << title();
   EXPECT_EQ(window_origin(), moved);
 }
@@ -859,21 +829,21 @@ TEST_F(DragRegionTest, ADoubleClickTogglesMaximise) {
   ASSERT_FALSE(gtk_window_is_maximized(window));
   m_start = window_origin();
   double_click({100, 30});
-  ASSERT_TRUE(pump_until([&] { return gtk_window_is_maximized(window) != FALSE; })) << title();
+  ASSERT_TRUE(spin_until([&] { return gtk_window_is_maximized(window) != FALSE; })) << title();
   // The window manager says so before it has grown and moved the window, in steps: wait
   // for the window to span the screen from its left edge.
   GdkRectangle screen{};
   gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &screen);
-  ASSERT_TRUE(pump_until([&] {
+  ASSERT_TRUE(spin_until([&] {
     return window_origin().x == screen.x &&
            gtk_widget_get_allocated_width(GTK_WIDGET(main_view())) == screen.width;
   })) << window_origin();
   // Elsewhere on the strip: at the same place, the clicks would count on as a third and a
   // fourth.
   double_click({200, 30});
-  ASSERT_TRUE(pump_until([&] { return gtk_window_is_maximized(window) == FALSE; })) << title();
+  ASSERT_TRUE(spin_until([&] { return gtk_window_is_maximized(window) == FALSE; })) << title();
   // Neither double click started a move.
-  EXPECT_TRUE(pump_until([&] { return window_origin() == m_start; }))
+  EXPECT_TRUE(spin_until([&] { return window_origin() == m_start; }))
       << "from " << m_start << " to " << window_origin();
 }
 

@@ -168,6 +168,44 @@ INSTANTIATE_TEST_SUITE_P(
         Member{"prefix_of_a_name", R"({"ab":1})", "a", std::nullopt}),
     [](const auto& info) { return info.param.name; });
 
+// Text cut inside a surrogate pair, as JSON.stringify writes it: the call reads, with
+// U+FFFD where the lone half was, and everything else stays as written.
+TEST(CallMessage, LoneSurrogateEscapesReadAsTheReplacementCharacter) {
+  struct Case {
+    std::string text;
+    std::string after;  // the text once rewritten
+  } cases[] = {
+      {R"({"id":1,"command":"c","args":{"t":"\ud83d"}})",
+       R"({"id":1,"command":"c","args":{"t":"\ufffd"}})"},
+      {R"({"id":1,"command":"c","args":{"t":"a\uDE00b"}})",
+       R"({"id":1,"command":"c","args":{"t":"a\ufffdb"}})"},
+      // A high half before a character that is not a low half's escape, and at the end.
+      {R"({"id":1,"command":"c","args":{"t":"\ud83dx\ud83d\n\ud83d"}})",
+       R"({"id":1,"command":"c","args":{"t":"\ufffdx\ufffd\n\ufffd"}})"},
+      // Two high halves: the second begins the pair.
+      {R"({"id":1,"command":"c","args":{"\ud83d\ud83d\ude00":1}})",
+       R"({"id":1,"command":"c","args":{"\ufffd\ud83d\ude00":1}})"},
+      // Pairs, other escapes and escaped backslashes stay.
+      {R"({"id":1,"command":"c","args":{"t":"\ud83d\ude00 \u00e9 \\ud83d \\\ud83d\ude00"}})",
+       R"({"id":1,"command":"c","args":{"t":"\ud83d\ude00 \u00e9 \\ud83d \\\ud83d\ude00"}})"},
+      // Outside strings it is not an escape; the parser refuses it as it was.
+      {R"({"id":1,"command":"c","args":\ud83d})", R"({"id":1,"command":"c","args":\ud83d})"},
+  };
+  for (auto& c : cases) {
+    std::string text = c.text;
+    replace_lone_surrogate_escapes(text);
+    EXPECT_EQ(text, c.after) << c.text;
+  }
+  std::string cut = nlohmann::json{{"id", 9}, {"command", "c"}, {"args", {{"t", "x"}}}}.dump();
+  cut.replace(cut.find("\"x\""), 3, R"("\ud83d")");
+  EXPECT_FALSE(decode_call(cut).has_value());
+  replace_lone_surrogate_escapes(cut);
+  const auto call = decode_call(cut);
+  ASSERT_TRUE(call.has_value()) << cut;
+  EXPECT_EQ(call->id, 9);
+  EXPECT_EQ(call->args["t"], "\xEF\xBF\xBD");
+}
+
 TEST(CallMessage, MemberTextFindsNothingOutsideAnObject) {
   for (const std::string_view text : {"", "[1]", R"("a")", "null", " ", "1"}) {
     EXPECT_FALSE(member_text(text, "a")) << text;

@@ -54,18 +54,17 @@ struct Delivery {
 
 class DeliveryScript : public ::testing::TestWithParam<Delivery> {};
 
-// The script is one call with one string literal, whatever the payload holds, and the
-// literal's value is the event's JSON text with the payload's bytes unchanged.
+// The script is one call with two string literals, whatever the payload holds: the
+// document's name, and the event's JSON text with the payload's bytes unchanged.
 TEST_P(DeliveryScript, HandsTheEventTextOverAsOneStringLiteral) {
   const Delivery& c = GetParam();
-  const std::string script = relay_delivery_script(c.event, c.payload);
-  const std::string_view call = "globalThis.__kelvorinRelayDeliver(";
-  ASSERT_TRUE(script.starts_with(call)) << script;
-  const auto literal = read_literal(std::string_view(script).substr(call.size()));
-  ASSERT_TRUE(literal.has_value()) << script;
-  EXPECT_EQ(literal->second, ");");
-  EXPECT_EQ(literal->first, R"({"event":)" + nlohmann::json(c.event).dump(-1, ' ', true) +
-                                R"(,"payload":)" + c.payload + "}");
+  const std::string script =
+      relay_delivery_script("0f1e2d3c4b5a69788796a5b4c3d2e1f0", c.event, c.payload);
+  const auto delivered = read_delivery(script);
+  ASSERT_TRUE(delivered.has_value()) << script;
+  EXPECT_EQ(delivered->document, "0f1e2d3c4b5a69788796a5b4c3d2e1f0");
+  EXPECT_EQ(delivered->text, R"({"event":)" + nlohmann::json(c.event).dump(-1, ' ', true) +
+                                 R"(,"payload":)" + c.payload + "}");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -81,15 +81,24 @@ class FakeDeepLink final : public Plugin {
   }
 };
 
+// The name the relay of a test's page gives its document.
+constexpr std::string_view PAGE_DOCUMENT = "5a3c0e1f9b7d2a4c6e8f0a1b3c5d7e9f";
+
 // A call as the relay of the document at `document` (a page that nothing sandboxes) posts it.
 IncomingCall incoming(std::string window, std::string shown, std::string document, std::string text,
-                      std::optional<std::string> origin = std::nullopt) {
+                      std::optional<std::string> origin = std::nullopt,
+                      std::string_view document_id = PAGE_DOCUMENT) {
   if (!origin) {
     const auto parsed = url::Url::parse(document);
     origin = parsed ? document_origin_of(*parsed) : "null";
   }
-  return IncomingCall{
-      window, window, std::move(shown), std::move(document), std::move(*origin), std::move(text)};
+  return IncomingCall{window,
+                      window,
+                      std::move(shown),
+                      std::move(document),
+                      std::move(*origin),
+                      std::string(document_id),
+                      std::move(text)};
 }
 
 class ScriptBridgeTest : public ::testing::Test {
@@ -140,15 +149,16 @@ class ScriptBridgeTest : public ::testing::Test {
   struct Page {
     std::string window = "main";
     std::string url = std::string(BUILTIN_PAGE);
-    std::optional<std::string> document;  // the shown URL when nothing
-    std::optional<std::string> origin;    // the document's URL's origin when nothing
+    std::optional<std::string> document = std::nullopt;  // the shown URL when nothing
+    std::optional<std::string> origin = std::nullopt;    // the document's URL's origin when nothing
+    std::string document_id = std::string(PAGE_DOCUMENT);
   };
 
   // Sends `text` as the page `page` and waits for the answer.
   json send(const Page& page, std::string text) {
     auto answer = std::make_shared<std::optional<std::string>>();
     bridge().receive(incoming(page.window, page.url, page.document.value_or(page.url),
-                              std::move(text), page.origin),
+                              std::move(text), page.origin, page.document_id),
                      [this, answer](std::string reply) {
                        EXPECT_TRUE(m_app.handle().is_ui_thread());
                        EXPECT_FALSE(answer->has_value()) << "answered twice";
@@ -423,16 +433,15 @@ TEST_F(ScriptBridgeTest, AppCommandsAnswerFromTheConfiguration) {
   EXPECT_EQ(call("plugin:app|identifier"), ok("dev.kelvorin.test"));
 }
 
-// The events delivered to `label`, as {event, payload} values.
+// The events delivered to the document `document` of `label`, as {event, payload} values.
 std::vector<json> events_for(const std::vector<std::pair<std::string, std::string>>& delivered,
-                             std::string_view label) {
+                             std::string_view label, std::string_view document = PAGE_DOCUMENT) {
   std::vector<json> events;
-  const std::string_view call = "globalThis.__kelvorinRelayDeliver(";
   for (const auto& [to, script] : delivered) {
-    if (to != label) continue;
-    const auto literal = read_literal(std::string_view(script).substr(call.size()));
-    EXPECT_TRUE(literal && script.starts_with(call) && literal->second == ");") << script;
-    events.push_back(literal ? json::parse(literal->first, nullptr, false) : json());
+    const auto read = read_delivery(script);
+    EXPECT_TRUE(read) << script;
+    if (to != label || !read || read->document != document) continue;
+    events.push_back(json::parse(read->text, nullptr, false));
   }
   return events;
 }
@@ -472,9 +481,9 @@ TEST_F(ScriptBridgeTest, APagesPayloadGoesOnAsThePageWroteIt) {
   EXPECT_EQ(native, std::vector<std::string>{payload});
   ASSERT_EQ(m_delivered.size(), 2u);
   for (const auto& [to, script] : m_delivered) {
-    const auto literal = read_literal(std::string_view(script).substr(script.find('\'')));
-    ASSERT_TRUE(literal) << script;
-    EXPECT_EQ(literal->first, R"({"event":"ping","payload":)" + payload + "}");
+    const auto read = read_delivery(script);
+    ASSERT_TRUE(read) << script;
+    EXPECT_EQ(read->text, R"({"event":"ping","payload":)" + payload + "}");
   }
 }
 
@@ -508,8 +517,74 @@ TEST_F(ScriptBridgeTest, EmitToReachesOnlyTheTargetAndNoNativeListener) {
   m_app.run_until_idle();
   EXPECT_FALSE(native);
   EXPECT_TRUE(events_for(m_delivered, "main").empty());
-  EXPECT_EQ(events_for(m_delivered, "other"),
+  EXPECT_EQ(events_for(m_delivered, "other", ""),
             (std::vector<json>{{{"event", "ping"}, {"payload", "x"}}}));
+}
+
+// Each event names the document that listens to it, whose relay alone takes it: one that
+// was on its way while the window moved on (the new document has its own name) reaches
+// nobody there, whether or not the new document listens to that event.
+TEST_F(ScriptBridgeTest, EventsNameTheDocumentThatListens) {
+  const Page first{.document_id = "first"};
+  const Page second{.document_id = "second"};
+  EXPECT_EQ(call(first, "plugin:event|listen", {{"event", "x"}, {"handler", 1}}), ok(1));
+  EXPECT_EQ(call(second, "plugin:event|listen", {{"event", "y"}, {"handler", 1}}), ok(1));
+  EXPECT_EQ(call(first, "plugin:event|emit", {{"event", "x"}, {"payload", 1}}), ok(nullptr));
+  m_app.handle().emit("y", "2");
+  EXPECT_EQ(
+      call(second, "plugin:event|emit_to", {{"target", "main"}, {"event", "x"}, {"payload", 3}}),
+      ok(nullptr));
+  // A document that stops listening ends only its own subscription.
+  EXPECT_EQ(call(second, "plugin:event|unlisten", {{"event", "x"}, {"handler", 1}}), ok(nullptr));
+  m_app.handle().emit("x", "4");
+  m_app.run_until_idle();
+  EXPECT_EQ(events_for(m_delivered, "main", "first"),
+            (std::vector<json>{{{"event", "x"}, {"payload", 1}},
+                               {{"event", "x"}, {"payload", 3}},
+                               {{"event", "x"}, {"payload", 4}}}));
+  EXPECT_EQ(events_for(m_delivered, "main", "second"),
+            (std::vector<json>{{{"event", "y"}, {"payload", 2}}}));
+}
+
+// A document's subscriptions are bounded in number and by the length of their names; a
+// refusal names the bound, and what is refused takes no room.
+TEST_F(ScriptBridgeTest, ADocumentsSubscriptionsAreBounded) {
+  const std::string longest(MAX_EVENT_NAME_BYTES, 'e');
+  struct Case {
+    std::string event;
+    std::string refusal;  // empty: admitted
+  } names[] = {
+      {longest, ""},
+      {longest + "e", "refused: the event name is longer than 256 bytes"},
+      {std::string((1 << 20) - 64, 'e'), "refused: the event name is longer than 256 bytes"},
+  };
+  for (const auto& c : names) {
+    const json answer = call("plugin:event|listen", {{"event", c.event}, {"handler", 1}});
+    if (c.refusal.empty()) {
+      EXPECT_EQ(answer, ok(1));
+    } else {
+      EXPECT_TRUE(failed_with(answer, c.refusal));
+      EXPECT_FALSE(bridge().subscriptions().listens("main", c.event));
+    }
+  }
+
+  // The longest name holds one subscription; fill the rest with handlers of another event.
+  for (std::uint64_t handler = 1; handler < MAX_DOCUMENT_SUBSCRIPTIONS; ++handler) {
+    ASSERT_EQ(call("plugin:event|listen", {{"event", "many"}, {"handler", handler}}), ok(handler));
+  }
+  const json next = {{"event", "more"}, {"handler", 1}};
+  EXPECT_TRUE(failed_with(call("plugin:event|listen", next),
+                          "refused: the page holds 1024 subscriptions already"));
+  // Listening again as before takes no room; another document has room of its own.
+  EXPECT_EQ(call("plugin:event|listen", {{"event", "many"}, {"handler", 1}}), ok(1));
+  EXPECT_EQ(call(Page{.document_id = "next"}, "plugin:event|listen", next), ok(1));
+  // Room comes back as subscriptions end, and with a new page.
+  EXPECT_EQ(call("plugin:event|unlisten", {{"event", "many"}, {"handler", 1}}), ok(nullptr));
+  EXPECT_EQ(call("plugin:event|listen", next), ok(1));
+  EXPECT_TRUE(failed_with(call("plugin:event|listen", {{"event", "more"}, {"handler", 2}}),
+                          "1024 subscriptions"));
+  bridge().page_replaced("main");
+  EXPECT_EQ(call("plugin:event|listen", {{"event", "more"}, {"handler", 2}}), ok(2));
 }
 
 TEST_F(ScriptBridgeTest, UnlistenAndANewPageEndSubscriptions) {

@@ -57,4 +57,22 @@ inline std::optional<std::pair<std::string, std::string_view>> read_literal(
   return std::nullopt;
 }
 
+// A delivery script read back: the document it names and the event text it hands over.
+struct Delivered {
+  std::string document;
+  std::string text;
+};
+
+// Reads `script` as exactly one call of the relay's delivery function with two string
+// literals; nothing when it is anything else.
+inline std::optional<Delivered> read_delivery(std::string_view script) {
+  constexpr std::string_view CALL = "globalThis.__kelvorinRelayDeliver(";
+  if (!script.starts_with(CALL)) return std::nullopt;
+  const auto document = read_literal(script.substr(CALL.size()));
+  if (!document || !document->second.starts_with(", ")) return std::nullopt;
+  const auto text = read_literal(document->second.substr(2));
+  if (!text || text->second != ");") return std::nullopt;
+  return Delivered{document->first, text->first};
+}
+
 }  // namespace kelvorin::shell::bridge

@@ -87,7 +87,10 @@ TEST(BeginRemoteNavigation, AWaitingSignInTargetIsTakenOver) {
     f.start();
     deposit(f.handle(), "http://127.0.0.1:9/auth/callback?code=1");
     begin_remote_navigation(f.handle());
-    EXPECT_EQ(slot_of(f.handle()), std::nullopt);
+    // Unreachable, it waits again, for the offline page's retry.
+    EXPECT_EQ(slot_of(f.handle()),
+              reachable ? std::nullopt
+                        : std::optional<std::string>("http://127.0.0.1:9/auth/callback?code=1"));
     EXPECT_EQ(f.probe->probed(), Lines{"http://127.0.0.1:9/auth/callback?code=1"});
     const Lines expected =
         reachable ? Lines{"attempt_remote_navigation: navigating -> "
@@ -97,10 +100,14 @@ TEST(BeginRemoteNavigation, AWaitingSignInTargetIsTakenOver) {
                           "http://127.0.0.1:9/auth/callback?[redacted])"};
     EXPECT_EQ(f.log(), expected);
     if (!reachable) {
-      // The sign-in target is gone; the first successful retry opens the base URL.
+      // The first successful retry opens the sign-in target, and uses it up.
       f.probe->reachable = true;
+      f.app.clear_operations();
       EXPECT_TRUE(retry_connect(f.handle()));
-      EXPECT_EQ(f.probe->probed().back(), TEST_BASE);
+      EXPECT_EQ(f.probe->probed().back(), "http://127.0.0.1:9/auth/callback?code=1");
+      EXPECT_EQ(f.operations(),
+                (Operations{focus_op(), navigate_op("http://127.0.0.1:9/auth/callback?code=1")}));
+      EXPECT_EQ(slot_of(f.handle()), std::nullopt);
     }
   }
 }
@@ -299,17 +306,17 @@ TEST(RetryConnect, ReachableServerAndWindow) {
                             "navigate_window: ok -> http://127.0.0.1:9"}));
 }
 
-TEST(RetryConnect, UnreachableUsesUpAWaitingTargetAndChangesNothingElse) {
+TEST(RetryConnect, UnreachableKeepsAWaitingTargetAndChangesNothingElse) {
   ShellFixture f;
   f.probe->reachable = false;
   f.start();
   deposit(f.handle(), "http://127.0.0.1:9/auth/callback?code=1");
   EXPECT_FALSE(retry_connect(f.handle()));
-  EXPECT_EQ(slot_of(f.handle()), std::nullopt);
+  EXPECT_EQ(slot_of(f.handle()), "http://127.0.0.1:9/auth/callback?code=1");
   EXPECT_FALSE(started(f.handle()));
   EXPECT_FALSE(retry_connect(f.handle()));
-  EXPECT_EQ(f.probe->probed(),
-            (Lines{"http://127.0.0.1:9/auth/callback?code=1", std::string(TEST_BASE)}));
+  EXPECT_EQ(f.probe->probed(), (Lines{"http://127.0.0.1:9/auth/callback?code=1",
+                                      "http://127.0.0.1:9/auth/callback?code=1"}));
   EXPECT_TRUE(f.operations().empty());
   EXPECT_TRUE(f.log().empty());
 }

@@ -8,9 +8,13 @@
 #include "lib/connectivity/client_app_url.h"
 #include "lib/connectivity/retry_command.h"
 #include "lib/connectivity/splash_triggers.h"
+#include "lib/main_window/navigation_handlers.h"
 #include "lib/main_window/unclicked_hand_overs.h"
+#include "lib/main_window/user_gestures.h"
 #include "lib/main_window/web_process_recovery.h"
+#include "lib/run_event_handler.h"
 #include "lib/sign_in/incoming_links.h"
+#include "opener_access.h"
 #include "window_shell/fatal_error.h"
 #include "window_shell/plugins/deep_link/deep_link_plugin.h"
 #include "window_shell/plugins/opener/opener_plugin.h"
@@ -33,7 +37,8 @@ shell::Builder assembled(const FixtureOptions& options, const std::shared_ptr<Op
             std::lock_guard lock(opened->mutex);
             opened->urls.push_back(url);
             return {};
-          }))
+          },
+          open_url_from_page))
       .command_dispatcher(dispatch_shell_command)
       .setup([options](const shell::AppHandle& app) {
         return setup_shell(app, SetupOptions{.process_args = options.process_args,
@@ -95,7 +100,20 @@ MonotonicClock FakeClock::function() {
   };
 }
 
-ShellFixture::ShellFixture(FixtureOptions options) : app(assembled(options, opened)) {
+namespace {
+
+// The program's definition admits the opener's command with mail, telephone and web links;
+// so does this one, for tests of the hand-over that a page asks for.
+shell::AppDefinition definition() {
+  shell::AppDefinition made = shell::testing::test_definition();
+  made.access = shell::test::opener_authority();
+  return made;
+}
+
+}  // namespace
+
+ShellFixture::ShellFixture(FixtureOptions options)
+    : app(assembled(options, opened), definition()) {
   (void)environment_set;
   app.set_log_dir(logs.path() / "state" / "dev.kelvorin.test");
   // Registered first, so the setup step's own registrations keep these.
@@ -108,10 +126,11 @@ ShellFixture::ShellFixture(FixtureOptions options) : app(assembled(options, open
     app.handle().manage<LastDeepLink>(clock.function());
     app.handle().manage<WebProcessEnds>(clock.function());
     app.handle().manage<UnclickedHandOvers>(clock.function());
+    app.handle().manage<UserGestures>(clock.function());
   }
 }
 
-void ShellFixture::start() { app.start(on_run_event); }
+void ShellFixture::start() { app.start(handle_run_event); }
 
 std::vector<std::string> ShellFixture::opened_urls() const {
   std::lock_guard lock(opened->mutex);

@@ -11,21 +11,24 @@ using namespace testing_support;
 using Operations = shell::testing::TestApp::Operations;
 using Lines = std::vector<std::string>;
 
-TEST(ScriptEscaping, BackslashesFirstThenApostrophes) {
+// The fallback's script carries the URL text as given, and a base URL from the environment
+// may hold anything: it must stay one string literal.
+TEST(LocationScript, KeepsAnyUrlTextInsideOneLiteral) {
   struct Case {
     std::string_view text;
-    std::string_view escaped;
+    std::string_view script;
   } cases[] = {
-      {"offline.html", "offline.html"},
-      {"https://a.test/it's", "https://a.test/it\\'s"},
-      {"a\\b", "a\\\\b"},
-      {"a\\'b", "a\\\\\\'b"},
-      {"a\nb\u2028c", "a\nb\u2028c"},
-      {"');alert(1);//", "\\');alert(1);//"},
-      {"", ""},
+      {"offline.html", "window.location.replace('offline.html');"},
+      {"http://127.0.0.1:8080/a\nb", "window.location.replace('http://127.0.0.1:8080/a\\nb');"},
+      {"http://127.0.0.1:8080/\n');alert(1);//",
+       "window.location.replace('http://127.0.0.1:8080/\\n\\');alert(1);//');"},
+      {"http://127.0.0.1:8080/a\r\nb", "window.location.replace('http://127.0.0.1:8080/a\\r\\nb');"},
+      {"http://127.0.0.1/\u2028x\u2029", "window.location.replace('http://127.0.0.1/\\u2028x\\u2029');"},
+      {"http://127.0.0.1/it's", "window.location.replace('http://127.0.0.1/it\\'s');"},
+      {"http://127.0.0.1/a\\'b", "window.location.replace('http://127.0.0.1/a\\\\\\'b');"},
+      {"", "window.location.replace('');"},
   };
-  for (const auto& c : cases) EXPECT_EQ(escape_for_script_string(c.text), c.escaped) << c.text;
-  EXPECT_EQ(location_script("replace", "offline.html"), "window.location.replace('offline.html');");
+  for (const auto& c : cases) EXPECT_EQ(location_script("replace", c.text), c.script) << c.text;
 }
 
 class NavigateWindow : public testing::Test {
@@ -73,7 +76,7 @@ TEST_F(NavigateWindow, AFailingFallbackStillWritesOneLine) {
   navigate_window(*window, "http://localhost:9/\n");
   EXPECT_EQ(f.operations(),
             (Operations{navigate_op("http://localhost:9/"),
-                        {"eval", "main", "window.location.assign('http://localhost:9/\n');"}}));
+                        {"eval", "main", "window.location.assign('http://localhost:9/\\n');"}}));
   // The line feed passes into the message as it stands, so the line spreads over two.
   EXPECT_EQ(f.log(), (Lines{"navigate_window: navigate() failed (a); eval fallback -> "
                             "http://localhost:9/",

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "opener_access.h"
 #include "window_shell/access/access_authority.h"
 #include "window_shell/bridge/page_scripts.h"
 #include "window_shell/bridge/script_bridge.h"
@@ -20,21 +21,6 @@ using nlohmann::json;
 using testing::TestApp;
 
 constexpr std::string_view BUILTIN_PAGE = "kelvorin-shell://localhost/index.html";
-
-std::shared_ptr<const AccessAuthority> opener_authority() {
-  ResolvedAccess access;
-  access.has_app_manifest = true;
-  for (const char* key : {"plugin:opener|open_url", "plugin:opener|reveal_item_in_dir",
-                          "plugin:opener|open_path", "plugin:opener|nothing"}) {
-    AccessEntry entry;
-    entry.windows.push_back(*url::LabelPattern::parse("main"));
-    access.allowed[key].push_back(std::move(entry));
-  }
-  access.global_scopes["opener"] = Scope{{json{{"url", "mailto:*"}}, json{{"url", "tel:*"}},
-                                          json{{"url", "http://*"}}, json{{"url", "https://*"}}},
-                                         {}};
-  return std::make_shared<const AccessAuthority>(PermissionCatalogue{}, std::move(access));
-}
 
 class OpenerTest : public ::testing::Test {
  protected:
@@ -60,7 +46,7 @@ class OpenerTest : public ::testing::Test {
 
   static AppDefinition definition() {
     AppDefinition made = testing::test_definition();
-    made.access = opener_authority();
+    made.access = test::opener_authority();
     return made;
   }
 
@@ -71,7 +57,7 @@ class OpenerTest : public ::testing::Test {
         .receive(
             bridge::IncomingCall{
                 "main", "main", std::string(BUILTIN_PAGE), std::string(BUILTIN_PAGE),
-                "kelvorin-shell://localhost",
+                "kelvorin-shell://localhost", "document-1",
                 json{{"id", 1}, {"command", command}, {"args", std::move(args)}}.dump()},
             [answer](std::string text) { *answer = std::move(text); });
     EXPECT_TRUE(m_app.run_until([&] { return answer->has_value(); }));

@@ -55,6 +55,22 @@ TEST(LaunchMessage, EncodesUpToTheLimitsAndNoFurther) {
   EXPECT_EQ(encode_launch(too_large).error(), LaunchMessageError::TooLarge);
   Launch long_token{{"a"}, "/", std::string(MAX_ACTIVATION_TOKEN_BYTES + 1, 't')};
   EXPECT_EQ(encode_launch(long_token).error(), LaunchMessageError::TokenTooLarge);
+
+  // As many arguments as a launch may carry, and one more: few bytes, many links.
+  Launch most{std::vector<std::string>(MAX_LAUNCH_ARGUMENTS, "kelvorin://a"), "/"};
+  message = encode_launch(most);
+  ASSERT_TRUE(message);
+  EXPECT_EQ(read_back(*message), most);
+  Launch too_many = most;
+  too_many.args.emplace_back("kelvorin://a");
+  EXPECT_EQ(encode_launch(too_many).error(), LaunchMessageError::TooManyArguments);
+}
+
+// The body of a launch of `count` arguments of "k", as any client of the socket may send it.
+std::string body_of_arguments(std::size_t count) {
+  std::string body = u32(static_cast<std::uint32_t>(count));
+  for (std::size_t i = 0; i < count; ++i) body += text("k");
+  return body + text("/") + text("");
 }
 
 // A launch of an earlier build, which sends no token, still arrives.
@@ -146,7 +162,13 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"unknown_version", u32(0) + text("/") + text(""),
                     LaunchMessageError::BadVersion, 3},
         MessageCase{"over_limit", std::string(MAX_MESSAGE_BYTES, '\0'),
-                    LaunchMessageError::TooLarge}),
+                    LaunchMessageError::TooLarge},
+        MessageCase{"one_argument_too_many", body_of_arguments(MAX_LAUNCH_ARGUMENTS + 1),
+                    LaunchMessageError::TooManyArguments},
+        // What fits a megabyte: tens of thousands of short links in one launch.
+        MessageCase{"a_megabyte_of_arguments",
+                    body_of_arguments((MAX_MESSAGE_BYTES - MESSAGE_HEADER_BYTES - 20) / 5),
+                    LaunchMessageError::TooManyArguments}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "conformance_data.h"
 #include "round_trip_check.h"
+#include "url/url_parser.h"
 
 namespace kelvorin::url {
 namespace {
@@ -206,6 +207,22 @@ TEST(RoundTripFuzz, MutatedCommonUrlsRoundTrip) {
         ADD_FAILURE() << "input " << printable(variant) << ": " << *fault;
       }
     }
+  }
+}
+
+// The checks above compare the shortcut with the full parser only where the shortcut takes
+// the input: it must take the common shapes, or they would compare nothing.
+TEST(RoundTripFuzz, TheShortcutTakesCommonUrlsAndLeavesTheRest) {
+  for (const std::string_view taken :
+       {"https://www.example.com/", "http://a.example:8080/x/y.html?q=1&r=%20#frag",
+        "wss://cdn.example.org/app.3f2a9c.min.js?v=2", "ftp://files.example.net/pub/"}) {
+    EXPECT_TRUE(parse_by_shortcut_only(taken)) << taken;
+  }
+  for (const std::string_view left :
+       {"file:///etc/hosts", "sc://h.example/", "https://h.example/a/../b", "https://h.example/./b",
+        "https://h.example/a b", " https://h.example/", "https://1.2.3.4/",
+        "https://ex%41mple.com/", "https:h.example", "/relative", ""}) {
+    EXPECT_FALSE(parse_by_shortcut_only(left)) << left;
   }
 }
 

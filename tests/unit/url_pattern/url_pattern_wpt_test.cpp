@@ -6,13 +6,12 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 
+#include "conformance_data.h"
 #include "url/url.h"
 #include "url/url_pattern.h"
 
@@ -22,51 +21,9 @@ namespace {
 using nlohmann::json;
 
 // The vectors are written for JavaScript, whose strings may hold lone surrogates; the
-// URLPattern constructor takes a USVString, which turns each into U+FFFD. The same is done
-// to the JSON text here, since a JSON parser for UTF-8 refuses lone surrogate escapes.
-std::string replace_lone_surrogate_escapes(const std::string& text) {
-  const auto hex_at = [&](std::size_t i) -> long {
-    if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u') {
-      return -1;
-    }
-    return std::stol(text.substr(i + 2, 4), nullptr, 16);
-  };
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\') {
-      out += text[i];
-      continue;
-    }
-    const long unit = hex_at(i);
-    if (unit >= 0xD800 && unit <= 0xDBFF) {
-      const long low = hex_at(i + 6);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        out += text.substr(i, 12);
-        i += 11;
-      } else {
-        out += "\\uFFFD";
-        i += 5;
-      }
-    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-      out += "\\uFFFD";
-      i += 5;
-    } else {
-      // Any other escape, "\\" included, is copied whole so its second character is never
-      // read as the start of an escape.
-      out += text.substr(i, 2);
-      i += 1;
-    }
-  }
-  return out;
-}
-
+// URLPattern constructor takes a USVString, which turns each into U+FFFD.
 json load_vectors() {
-  const std::string path = std::string(KELVORIN_TESTDATA_DIR) + "/wpt/urlpatterntestdata.json";
-  std::ifstream file(path);
-  EXPECT_TRUE(file.good()) << "cannot read " << path;
-  std::stringstream text;
-  text << file.rdbuf();
-  return json::parse(replace_lone_surrogate_escapes(text.str()));
+  return testing::load_wpt_json_replacing_lone_surrogates("urlpatterntestdata.json");
 }
 
 // Whether the text uses syntax that this layer refuses, judged from the text alone (not

@@ -115,14 +115,14 @@ class GtkMenuTest : public ::testing::Test {
     builder.on_page_load([this](const WebView& view, const PageLoadEvent& event) {
       if (event.kind == PageLoadKind::Finished) m_loaded.push_back(view.label());
     });
-    auto app = std::move(builder).build(definition());
+    auto app = build_ready(std::move(builder), definition(), [this](const AppHandle& handle) {
+      detail::core_of(handle).set_run_event_handler(
+          [this](const AppHandle&, const RunEvent& event) {
+            m_events.emplace_back(run_event_name(event));
+          });
+    });
     EXPECT_TRUE(app.has_value()) << app.error().message;
     m_app.emplace(std::move(*app));
-    detail::core_of(m_app->handle())
-        .set_run_event_handler([this](const AppHandle&, const RunEvent& event) {
-          m_events.emplace_back(run_event_name(event));
-        });
-    detail::core_of(m_app->handle()).loop_ready();
     return m_app->handle();
   }
 

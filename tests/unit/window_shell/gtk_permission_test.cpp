@@ -49,10 +49,9 @@ class GtkPermissionTest : public ::testing::Test {
     builder.on_page_load([this](const WebView& view, const PageLoadEvent& event) {
       if (event.kind == PageLoadKind::Finished) m_loaded.push_back(view.label());
     });
-    auto app = std::move(builder).build(definition());
+    auto app = build_ready(std::move(builder), definition());
     ASSERT_TRUE(app.has_value()) << app.error().message;
     m_app.emplace(std::move(*app));
-    detail::core_of(m_app->handle()).loop_ready();
   }
 
   void TearDown() override {

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "gtk_test_support.h"
 #include "map_page_provider.h"
 #include "window_shell/builder.h"
 #include "window_shell/detail/app_core.h"
@@ -59,6 +60,7 @@ std::shared_ptr<const PageProvider> test_pages() {
       {"/framed-popups.html", R"html(<!doctype html>
         <iframe src="/refused-frame.html"></iframe><iframe src="/allowed-frame.html"></iframe>
         <script>
+          window.open('https://open.example/allowed-frame');
           addEventListener('message', e => location.replace('/report?' + e.data));
         </script>)html"},
       {"/refused-frame.html",
@@ -90,29 +92,8 @@ AppDefinition definition() {
   return def;
 }
 
-// Runs the GLib main loop until `done` holds or 20 s have passed.
-bool pump_until(const std::function<bool()>& done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  const guint tick = g_timeout_add(
-      10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-  while (!done() && std::chrono::steady_clock::now() < end) g_main_context_iteration(nullptr, TRUE);
-  g_source_remove(tick);
-  return done();
-}
-
-// Owns a string that GLib allocated.
-class GCharPtr {
- public:
-  GCharPtr() = default;
-  explicit GCharPtr(char* text) : m_text(text) {}
-  GCharPtr(const GCharPtr&) = delete;
-  GCharPtr& operator=(const GCharPtr&) = delete;
-  ~GCharPtr() { g_free(m_text); }
-  char*& get() { return m_text; }
-
- private:
-  char* m_text = nullptr;
-};
+using test::GCharPtr;
+using test::spin_until;
 
 struct Load {
   std::string label;
@@ -131,10 +112,9 @@ class GtkRuntimeTest : public ::testing::Test {
     builder.on_page_load([this](const WebView& view, const PageLoadEvent& event) {
       m_loads.push_back({view.label(), event.kind, std::string(event.url.href())});
     });
-    auto app = builder.build(definition());
+    auto app = test::build_ready(std::move(builder), definition());
     EXPECT_TRUE(app.has_value()) << app.error().message;
     m_app.emplace(std::move(*app));
-    detail::core_of(m_app->handle()).loop_ready();
     return m_app->handle();
   }
 
@@ -147,7 +127,7 @@ class GtkRuntimeTest : public ::testing::Test {
   // The URL of the first finished load whose URL starts with `prefix`.
   std::string wait_finished(std::string_view prefix) {
     std::string found;
-    pump_until([&] {
+    spin_until([&] {
       for (const Load& load : m_loads) {
         if (load.kind == PageLoadKind::Finished && load.url.starts_with(prefix)) {
           found = load.url;
@@ -215,6 +195,17 @@ TEST_F(GtkRuntimeTest, WindowOpensOnABuiltinPageAndReportsItsLoad) {
   g_list_free(icons);
 }
 
+// Screen readers call the application by the accessibility tree's root, which GTK names
+// after the program; the program name must stay the identifier the desktop matches.
+TEST_F(GtkRuntimeTest, PeopleAndScreenReadersMeetTheProductsNameTheDesktopTheIdentifier) {
+  start();
+  EXPECT_STREQ(g_get_prgname(), "dev.kelvorin.shelltest");
+  EXPECT_STREQ(g_get_application_name(), "Kelvorin");
+  AtkObject* root = atk_get_root();
+  ASSERT_NE(root, nullptr);
+  EXPECT_STREQ(atk_object_get_name(root), "Kelvorin");
+}
+
 TEST_F(GtkRuntimeTest, WindowIsCentredKeepsItsMinimumAndReportsResizes) {
   std::vector<LogicalSize> resizes;
   start();
@@ -226,7 +217,7 @@ TEST_F(GtkRuntimeTest, WindowIsCentredKeepsItsMinimumAndReportsResizes) {
         }
       });
   Window window = open(settings_for("splash.html"));
-  ASSERT_TRUE(pump_until([] { return gtk_widget_get_mapped(first_toplevel()); }));
+  ASSERT_TRUE(spin_until([] { return gtk_widget_get_mapped(first_toplevel()); }));
   int x = 0;
   int y = 0;
   gtk_window_get_position(GTK_WINDOW(first_toplevel()), &x, &y);
@@ -235,7 +226,7 @@ TEST_F(GtkRuntimeTest, WindowIsCentredKeepsItsMinimumAndReportsResizes) {
 
   gtk_window_resize(GTK_WINDOW(first_toplevel()), 100, 100);
   // Any earlier resize may come first; the last one stops at the minimum.
-  EXPECT_TRUE(pump_until([&] {
+  EXPECT_TRUE(spin_until([&] {
     return !resizes.empty() && resizes.back() == LogicalSize{320, 240};
   }));
   EXPECT_EQ(first_toplevel_size(), (LogicalSize{320, 240}));
@@ -276,7 +267,7 @@ TEST_F(GtkRuntimeTest, NavigationHandlerCanRefuseAndThePageStays) {
   ASSERT_FALSE(wait_finished("kelvorin-shell://localhost/nav.html").empty());
   ASSERT_TRUE(window.eval("document.getElementById('go').click()").has_value());
   const std::string forbidden = "kelvorin-shell://localhost/forbidden.html";
-  ASSERT_TRUE(pump_until([&] { return std::ranges::count(asked, forbidden) == 1; }));
+  ASSERT_TRUE(spin_until([&] { return std::ranges::count(asked, forbidden) == 1; }));
   // Asked at the start and again at the response: a judgement, so asking twice is free.
   EXPECT_EQ(asked.front(), "kelvorin-shell://localhost/nav.html");
   // The refusal was final: the page is still there to report its own path.
@@ -285,26 +276,14 @@ TEST_F(GtkRuntimeTest, NavigationHandlerCanRefuseAndThePageStays) {
   for (const Load& load : m_loads) EXPECT_EQ(load.url.find("forbidden"), std::string::npos);
 }
 
-// A primary-button click handed to GTK as the X server would hand it, so that the page
-// sees a user gesture (window.open without one is blocked).
+// A primary-button click on the first window's web view, so that the page sees a user
+// gesture (window.open without one is blocked).
 void click_at(int x, int y) {
   GtkWidget* box = gtk_bin_get_child(GTK_BIN(first_toplevel()));
   GList* children = gtk_container_get_children(GTK_CONTAINER(box));
-  GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(children->data));
+  WebKitWebView* view = WEBKIT_WEB_VIEW(children->data);
   g_list_free(children);
-  GdkDevice* pointer =
-      gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
-  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
-    GdkEvent* event = gdk_event_new(type);
-    event->button.window = GDK_WINDOW(g_object_ref(target));
-    event->button.time = GDK_CURRENT_TIME;
-    event->button.x = x;
-    event->button.y = y;
-    event->button.button = 1;
-    gdk_event_set_device(event, pointer);
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-  }
+  test::click_at(view, x, y);
 }
 
 std::size_t visible_toplevels() {
@@ -321,20 +300,22 @@ TEST_F(GtkRuntimeTest, NewWindowRequestsReachTheHandlerAndOpenNoWindow) {
   start();
   WindowSettings settings = settings_for("popups.html");
   std::vector<std::string> asked;
-  settings.on_new_window = [&](const url::Url& url, const NewWindowFeatures&) {
-    asked.emplace_back(url.href());
+  settings.on_new_window = [&](const url::Url& url, const NewWindowFeatures& features) {
+    asked.emplace_back(std::string(features.main_frame ? "own " : "unplaced ") +
+                       std::string(url.href()));
     return NewWindowAnswer::deny();
   };
   Window window = open(settings);
   ASSERT_FALSE(wait_finished("kelvorin-shell://localhost/popups.html").empty());
-  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(first_toplevel()); }));
+  ASSERT_TRUE(spin_until([&] { return gtk_widget_get_mapped(first_toplevel()); }));
 
   click_at(100, 100);  // the target=_blank link fills the upper half
-  ASSERT_TRUE(pump_until([&] { return asked.size() == 1; }));
+  ASSERT_TRUE(spin_until([&] { return asked.size() == 1; }));
   click_at(100, 400);  // the window.open button the lower half
-  ASSERT_TRUE(pump_until([&] { return asked.size() == 2; }));
-  EXPECT_EQ(asked, (std::vector<std::string>{"https://blank.example/link?x=1",
-                                             "https://open.example/js"}));
+  ASSERT_TRUE(spin_until([&] { return asked.size() == 2; }));
+  // Only the document's own window.open can say whose it is.
+  EXPECT_EQ(asked, (std::vector<std::string>{"unplaced https://blank.example/link?x=1",
+                                             "own https://open.example/js"}));
 
   // window.open answered null, and nothing opened.
   ASSERT_TRUE(window.eval("location.replace('/report?' + (window.opened === null))").has_value());
@@ -348,14 +329,15 @@ TEST_F(GtkRuntimeTest, ScriptOpenedWindowsWithoutAClickReachTheHandlerButNoAddre
   start();
   WindowSettings settings = settings_for("script-popups.html");
   std::vector<std::string> asked;
-  settings.on_new_window = [&](const url::Url& url, const NewWindowFeatures&) {
-    asked.emplace_back(url.href());
+  settings.on_new_window = [&](const url::Url& url, const NewWindowFeatures& features) {
+    asked.emplace_back(std::string(features.main_frame ? "own " : "frame ") +
+                       std::string(url.href()));
     return NewWindowAnswer::deny();
   };
   open(settings);
   EXPECT_EQ(wait_report(), "true,true,true");
-  EXPECT_EQ(asked, (std::vector<std::string>{"https://open.example/timer?x=1",
-                                             "kelvorin-shell://localhost/allowed.html"}));
+  EXPECT_EQ(asked, (std::vector<std::string>{"own https://open.example/timer?x=1",
+                                             "own kelvorin-shell://localhost/allowed.html"}));
   EXPECT_EQ(visible_toplevels(), 1u);
 }
 
@@ -366,14 +348,17 @@ TEST_F(GtkRuntimeTest, AFrameTheNavigationHandlerRefusesNeverRunsItsWindowOpen) 
     return url.path() != "/refused-frame.html";
   };
   std::vector<std::string> asked;
-  settings.on_new_window = [&](const url::Url& url, const NewWindowFeatures&) {
-    asked.emplace_back(url.href());
+  settings.on_new_window = [&](const url::Url& url, const NewWindowFeatures& features) {
+    asked.emplace_back(std::string(features.main_frame ? "own " : "frame ") +
+                       std::string(url.href()));
     return NewWindowAnswer::deny();
   };
   open(settings);
-  // The allowed frame reports after its request, so the refused one had its chance.
+  // The allowed frame reports after its request, so the refused one had its chance. Its
+  // window.open is its own, even where the top document opened the same address before.
   EXPECT_EQ(wait_report(), "opened");
-  EXPECT_EQ(asked, std::vector<std::string>{"https://open.example/allowed-frame"});
+  EXPECT_EQ(asked, (std::vector<std::string>{"own https://open.example/allowed-frame",
+                                             "frame https://open.example/allowed-frame"}));
 }
 
 TEST_F(GtkRuntimeTest, AnAllowedRequestOpensOneWindowAndAsksOnce) {
@@ -386,9 +371,9 @@ TEST_F(GtkRuntimeTest, AnAllowedRequestOpensOneWindowAndAsksOnce) {
   };
   open(settings);
   ASSERT_FALSE(wait_finished("kelvorin-shell://localhost/popups.html").empty());
-  ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(first_toplevel()); }));
+  ASSERT_TRUE(spin_until([&] { return gtk_widget_get_mapped(first_toplevel()); }));
   click_at(100, 100);
-  ASSERT_TRUE(pump_until([&] { return visible_toplevels() == 2; }));
+  ASSERT_TRUE(spin_until([&] { return visible_toplevels() == 2; }));
   EXPECT_EQ(asked, std::vector<std::string>{"https://blank.example/link?x=1"});
   auto popup = m_app->handle().get_window("main/popup-1");
   ASSERT_TRUE(popup.has_value());
@@ -414,11 +399,11 @@ TEST_F(GtkRuntimeTest, NavigateAndEvalWorkFromAnotherThread) {
     step = 3;
   });
   ASSERT_EQ(wait_report(), "navigated");
-  ASSERT_TRUE(pump_until([&] { return step == 1; }));
+  ASSERT_TRUE(spin_until([&] { return step == 1; }));
   m_loads.clear();
   step = 2;
   EXPECT_EQ(wait_report(), "evaluated");
-  ASSERT_TRUE(pump_until([&] { return step == 3; }));
+  ASSERT_TRUE(spin_until([&] { return step == 3; }));
   worker.join();
   EXPECT_TRUE(navigated.has_value());
   EXPECT_TRUE(evaluated.has_value());

@@ -6,29 +6,14 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace kelvorin::shell::test {
+#include "gtk_test_support.h"
 
-// Iterates the GLib main loop until `done` holds; false when 20 s passed first.
-inline bool spin_until(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  // A periodic source, so that an iteration never blocks past the deadline.
-  const guint wake = g_timeout_add(
-      10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-  bool held = done();
-  while (!held && std::chrono::steady_clock::now() < deadline) {
-    g_main_context_iteration(nullptr, TRUE);
-    held = done();
-  }
-  g_source_remove(wake);
-  return held;
-}
+namespace kelvorin::shell::test {
 
 inline std::vector<GtkWidget*> children_of(GtkWidget* container) {
   std::vector<GtkWidget*> result;

@@ -558,6 +558,49 @@ TEST(TestAppWindows, RefusedNavigationsAreHandedOnOnlyWhenTheyAreTheWindowsOwnOr
   EXPECT_EQ(app.operations().size(), 1u);  // the build only: nothing navigated
 }
 
+TEST(TestAppWindows, FailedMainFrameLoadsAreHandedOnReportedOrLeftAlone) {
+  using enum LoadFailureCause;
+  struct Case {
+    std::string_view url;
+    LoadFailureCause cause;
+    bool with_handler;      // the window has a load-failure handler
+    bool no_error_page;     // what decide_load_failure answers
+    std::vector<std::string> handed;
+    std::vector<std::string> reported;  // "url | reason"
+  } cases[] = {
+      {"https://a.example/x?y", NoPage, true, true, {}, {"https://a.example/x?y | why"}},
+      {"https://a.example/x?y", Stopped, true, false, {}, {}},
+      {"https://a.example/x?y", Declined, true, false, {}, {}},
+      {"https://b.example/", NoPage, true, true, {"https://b.example/"}, {}},
+      {"mailto:x@b.example", Declined, true, true, {"mailto:x@b.example"}, {}},
+      {"https://b.example/", Stopped, true, false, {}, {}},
+      {"not a url", NoPage, true, false, {}, {}},
+      // Without a handler only a navigation handed on keeps the engine's error page away.
+      {"https://a.example/x?y", NoPage, false, false, {}, {}},
+      {"https://b.example/", NoPage, false, true, {"https://b.example/"}, {}},
+      {"https://b.example/", Stopped, false, false, {}, {}},
+  };
+  for (const auto& c : cases) {
+    TestApp app;
+    WindowSettings settings = main_settings();
+    settings.navigation_filter = [](const url::Url& url) { return url.host() == "a.example"; };
+    std::vector<std::string> handed;
+    settings.on_refused_navigation = [&](const RefusedNavigation& refused) {
+      handed.emplace_back(refused.url.href());
+    };
+    std::vector<std::string> reported;
+    if (c.with_handler) {
+      settings.on_load_failed = [&](const LoadFailure& failure) {
+        reported.push_back(std::string(failure.url.href()) + " | " + failure.reason);
+      };
+    }
+    build_window(app.handle(), settings);
+    EXPECT_EQ(app.load_failed("main", c.url, c.cause, "why"), c.no_error_page) << c.url;
+    EXPECT_EQ(handed, c.handed) << c.url;
+    EXPECT_EQ(reported, c.reported) << c.url;
+  }
+}
+
 TEST(TestAppWindows, WithoutAFilterEveryNavigationLoadsAndNothingIsHandedOn) {
   TestApp app;
   WindowSettings settings = main_settings();

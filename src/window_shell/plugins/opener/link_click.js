@@ -43,6 +43,11 @@
   }
 
   window.addEventListener("click", function (event) {
+    // A click that a script made up (dispatchEvent, a.click()) is the page's own doing, not
+    // the user's: the engine judges it as it judges any script's new-window request.
+    if (!event.isTrusted) {
+      return;
+    }
     if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) {
       return;
     }

@@ -1,15 +1,17 @@
 #include "window_shell/plugins/opener/opener_plugin.h"
 
 #include "url/url.h"
-#include "window_shell/plugins/opener/url_scope.h"
+#include "window_shell/access/access_authority.h"
 
 namespace kelvorin::shell {
 
 // Generated from link_click.js when the program is built.
 extern const std::string_view LINK_CLICK_JS;
 
-OpenerPlugin::OpenerPlugin(bool link_click_script, Launcher launcher)
-    : m_link_click_script(link_click_script), m_launcher(std::move(launcher)) {}
+OpenerPlugin::OpenerPlugin(bool link_click_script, Launcher launcher, PageGate page_gate)
+    : m_link_click_script(link_click_script),
+      m_launcher(std::move(launcher)),
+      m_page_gate(std::move(page_gate)) {}
 
 std::expected<void, Error> OpenerPlugin::start(const AppHandle& app) {
   m_app = app;
@@ -56,15 +58,19 @@ void OpenerPlugin::open_for_page(CommandCall& call) const {
                        "\": it is not a URL");
     return;
   }
-  const nlohmann::json* scope = nullptr;
-  if (call.admitted.is_object()) {
-    if (const auto found = call.admitted.find("global_scope"); found != call.admitted.end()) {
-      scope = &*found;
-    }
-  }
-  if (scope == nullptr || !url_scope_allows(*scope, url->href(), app)) {
+  // Only a call that the access authority admitted carries the opener's scope; the URL is
+  // then asked of that scope as the authority compiled it, once, with the definition.
+  const bool admitted = call.admitted.is_object() && call.admitted.contains("global_scope") &&
+                        !call.admitted["global_scope"].is_null();
+  const AccessAuthority* access = m_app ? m_app->access_authority() : nullptr;
+  if (!admitted || access == nullptr || !access->opener_scope_allows(url->href(), app)) {
     call.answer.reject("the opener's scope does not allow opening " + std::string(url->href()) +
                        (app ? " with " + *app : std::string()));
+    return;
+  }
+  if (m_page_gate && !m_page_gate(call, *url)) {
+    call.answer.reject("the opener dropped " + std::string(url->href()) +
+                       ": too many links without a click");
     return;
   }
   if (auto opened = open_url(url->href(), app); !opened) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "url/url.h"
 #include "window_shell/app_handle.h"
 #include "window_shell/error.h"
 #include "window_shell/plugin.h"
@@ -23,10 +24,15 @@ class OpenerPlugin final : public Plugin {
 
   // Hands a URL to the desktop's default handler for its scheme. Any thread.
   using Launcher = std::function<std::expected<void, Error>(const std::string& url)>;
+  // Asked on the UI thread before a page's call opens `url` (its scope allowed it): false
+  // drops the link, and the call is rejected. What a page asks for this way is the page's
+  // word only, so the program holds it to its own bounds.
+  using PageGate = std::function<bool(const CommandCall& call, const url::Url& url)>;
 
   // `link_click_script`: put the link-click script into every page. `launcher`: how URLs
-  // are opened; empty uses the runtime's default handler.
-  explicit OpenerPlugin(bool link_click_script, Launcher launcher = {});
+  // are opened; empty uses the runtime's default handler. `page_gate`: empty lets every
+  // call that the scope allows open its URL.
+  explicit OpenerPlugin(bool link_click_script, Launcher launcher = {}, PageGate page_gate = {});
 
   std::string_view name() const override { return NAME; }
   std::expected<void, Error> start(const AppHandle& app) override;
@@ -44,6 +50,7 @@ class OpenerPlugin final : public Plugin {
 
   bool m_link_click_script;
   Launcher m_launcher;
+  PageGate m_page_gate;
   std::optional<AppHandle> m_app;
 };
 

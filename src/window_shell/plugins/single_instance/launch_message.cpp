@@ -58,6 +58,9 @@ std::expected<std::string, LaunchMessageError> encode_launch(const Launch& launc
   if (launch.activation_token.size() > MAX_ACTIVATION_TOKEN_BYTES) {
     return std::unexpected(LaunchMessageError::TokenTooLarge);
   }
+  if (launch.args.size() > MAX_LAUNCH_ARGUMENTS) {
+    return std::unexpected(LaunchMessageError::TooManyArguments);
+  }
   std::size_t size =
       MESSAGE_HEADER_BYTES + 4 + 4 + launch.cwd.size() + 4 + launch.activation_token.size();
   for (const auto& arg : launch.args) size += 4 + arg.size();
@@ -106,6 +109,7 @@ std::expected<Launch, LaunchMessageError> decode_body(std::string_view body,
   // Every argument takes at least its four length bytes, so a larger count is a lie; it
   // is refused before anything is reserved for it.
   if (!count || *count > reader.left() / 4) return std::unexpected(LaunchMessageError::Truncated);
+  if (*count > MAX_LAUNCH_ARGUMENTS) return std::unexpected(LaunchMessageError::TooManyArguments);
 
   Launch launch;
   launch.args.reserve(*count);

@@ -82,9 +82,12 @@ std::expected<SingleInstance::Acquired, SingleInstanceError> SingleInstance::acq
     } else if (own_listener_answers(paths->socket, deadline)) {
       return std::unexpected(SingleInstanceError{
           SingleInstanceError::Code::LaunchTooLarge,
-          "an instance is running, and this launch's arguments and working directory exceed "
-          "the " +
-              std::to_string(MAX_MESSAGE_BYTES) + " bytes that can be handed to it"});
+          message.error() == LaunchMessageError::TooManyArguments
+              ? "an instance is running, and this launch has more than the " +
+                    std::to_string(MAX_LAUNCH_ARGUMENTS) + " arguments that can be handed to it"
+              : "an instance is running, and this launch's arguments and working directory "
+                "exceed the " +
+                    std::to_string(MAX_MESSAGE_BYTES) + " bytes that can be handed to it"});
     }
     // Nobody took the launch. Whoever holds the lock owns the socket; when nobody does,
     // the last owner has ended and this launch takes its place.

@@ -52,8 +52,8 @@ class SingleInstance {
   //
   // Forwarded: the running instance acknowledged `launch`.
   //
-  // LaunchTooLarge: an instance runs, but `launch` exceeds MAX_MESSAGE_BYTES and cannot
-  // be handed to it. Such a launch still becomes the running instance when none runs.
+  // LaunchTooLarge: an instance runs, but `launch` exceeds MAX_MESSAGE_BYTES or
+  // MAX_LAUNCH_ARGUMENTS and cannot be handed to it. Such a launch still becomes the running instance when none runs.
   //
   // Timeout: an instance holds the lock but took neither this launch nor gave way within
   // `options.acquire_timeout`.

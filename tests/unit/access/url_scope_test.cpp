@@ -1,6 +1,6 @@
 // The opener's URL scope: which URLs, with which application, it may open.
 
-#include "window_shell/plugins/opener/url_scope.h"
+#include "window_shell/access/url_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@ namespace {
 using nlohmann::json;
 
 // The scope that the access table gives the opener.
-const json DEFAULT_URLS = {
-    {"allow",
-     {{{"url", "mailto:*"}}, {{"url", "tel:*"}}, {{"url", "http://*"}}, {{"url", "https://*"}}}},
-    {"deny", json::array()}};
+const UrlScope DEFAULT_URLS(Scope{
+    {json{{"url", "mailto:*"}}, json{{"url", "tel:*"}}, json{{"url", "http://*"}},
+     json{{"url", "https://*"}}},
+    {}});
 
 struct Case {
   std::string url;
@@ -28,7 +28,7 @@ class DefaultUrls : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DefaultUrls, Table) {
   const auto& c = GetParam();
-  EXPECT_EQ(url_scope_allows(DEFAULT_URLS, c.url, c.app), c.allowed);
+  EXPECT_EQ(DEFAULT_URLS.allows(c.url, c.app), c.allowed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -44,32 +44,34 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"sms:123", {}, false}, Case{"", {}, false}));
 
 TEST(UrlScope, ADenyEntryWinsOverAnAllowEntry) {
-  const json scope = {{"allow", {{{"url", "https://*"}}}},
-                      {"deny", {{{"url", "https://*.bad.example/*"}}}}};
-  EXPECT_TRUE(url_scope_allows(scope, "https://good.example/", std::nullopt));
-  EXPECT_FALSE(url_scope_allows(scope, "https://www.bad.example/x", std::nullopt));
+  const UrlScope scope(Scope{{json{{"url", "https://*"}}}, {json{{"url", "https://*.bad.example/*"}}}});
+  EXPECT_TRUE(scope.allows("https://good.example/", std::nullopt));
+  EXPECT_FALSE(scope.allows("https://www.bad.example/x", std::nullopt));
 }
 
 TEST(UrlScope, AnEntryThatNamesAnApplicationMatchesOnlyThatApplication) {
-  const json scope = {{"allow", {{{"url", "https://*"}, {"app", "browser"}}}}};
-  EXPECT_TRUE(url_scope_allows(scope, "https://a/", "browser"));
-  EXPECT_FALSE(url_scope_allows(scope, "https://a/", std::nullopt));
-  EXPECT_FALSE(url_scope_allows(scope, "https://a/", "Browser"));
+  const UrlScope scope(Scope{{json{{"url", "https://*"}, {"app", "browser"}}}, {}});
+  EXPECT_TRUE(scope.allows("https://a/", "browser"));
+  EXPECT_FALSE(scope.allows("https://a/", std::nullopt));
+  EXPECT_FALSE(scope.allows("https://a/", "Browser"));
 }
 
-TEST(UrlScope, ValuesOfAnotherShapeMatchNothing) {
-  for (const json& scope : {json(), json::array(), json("https://*"), json{{"allow", "https://*"}},
-                            json{{"allow", {"https://*"}}}, json{{"allow", {{{"url", 5}}}}},
-                            json{{"allow", {{{"url", "https://*"}, {"app", 5}}}}},
-                            json{{"allow", {{{"href", "https://*"}}}}}}) {
-    EXPECT_FALSE(url_scope_allows(scope, "https://a/", std::nullopt)) << scope;
+TEST(UrlScope, ValuesOfAnotherShapeNeitherAllowNorDeny) {
+  for (const json& value : {json(), json::array(), json("https://*"), json{{"url", 5}},
+                            json{{"url", "https://*"}, {"app", 5}},
+                            json{{"href", "https://*"}}, json{{"url", {"https://*"}}}}) {
+    EXPECT_FALSE(UrlScope(Scope{{value}, {}}).allows("https://a/", std::nullopt)) << value;
+    EXPECT_TRUE(UrlScope(Scope{{json{{"url", "https://*"}}}, {value}})
+                    .allows("https://a/", std::nullopt))
+        << value;
   }
+  EXPECT_FALSE(UrlScope().allows("https://a/", std::nullopt));
 }
 
 TEST(UrlScope, ALiteralPatternMatchesOnlyItself) {
-  const json scope = {{"allow", {{{"url", "https://a.example/exact"}}}}};
-  EXPECT_TRUE(url_scope_allows(scope, "https://a.example/exact", std::nullopt));
-  EXPECT_FALSE(url_scope_allows(scope, "https://a.example/exact2", std::nullopt));
+  const UrlScope scope(Scope{{json{{"url", "https://a.example/exact"}}}, {}});
+  EXPECT_TRUE(scope.allows("https://a.example/exact", std::nullopt));
+  EXPECT_FALSE(scope.allows("https://a.example/exact2", std::nullopt));
 }
 
 }  // namespace
