@@ -191,6 +191,10 @@ struct WindowSettings {
   // A path on the built-in origin ("splash.html", "/offline.html"); the web view opens on
   // it. Empty: "index.html".
   std::string start_page;
+  // On: a navigation asked of the window while it shows its start page takes the start
+  // page's place in the history instead of adding an entry after it, so going back never
+  // returns there. For a start page that leads on to the content once and only once.
+  bool leave_start_page_by_replacing = false;
   std::string title;
   LogicalSize inner_size{800, 600};
   std::optional<LogicalSize> min_inner_size;

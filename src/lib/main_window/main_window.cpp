@@ -38,6 +38,9 @@ shell::WindowSettings main_window_settings(const shell::AppHandle& app, bool gpu
   shell::WindowSettings settings;
   settings.label = MAIN_WINDOW_LABEL;
   settings.start_page = START_PAGE;
+  // The splash page moves on to the web application once per process; an entry of it left
+  // behind the application would be a dead end, the spinner for good, for going back.
+  settings.leave_start_page_by_replacing = true;
   settings.initialization_scripts = {
       initialization_script(NATIVE_OS, NATIVE_DISTRIBUTION, NATIVE_VERSION)};
   settings.file_drop_enabled = false;

@@ -5,6 +5,7 @@
 #include "window_shell/gtk/gtk_downloads.h"
 #include "window_shell/gtk/gtk_permissions.h"
 #include "window_shell/gtk/gtk_runtime.h"
+#include "window_shell/gtk/page_replacement.h"
 #include "window_shell/gtk/ui_guard.h"
 #include "window_shell/gtk/user_script.h"
 #include "window_shell/gtk/window_move.h"
@@ -177,8 +178,14 @@ std::expected<void, Error> GtkWindowBackend::focus() {
 }
 
 std::expected<void, Error> GtkWindowBackend::navigate(const url::Url& url) {
-  return when_alive(
-      [&] { webkit_web_view_load_uri(m_view.get(), std::string(url.href()).c_str()); });
+  return when_alive([&] {
+    if (m_request.settings.leave_start_page_by_replacing &&
+        shows_page(m_view.get(), m_request.start_url)) {
+      replace_current_page(m_view.get(), url);
+      return;
+    }
+    webkit_web_view_load_uri(m_view.get(), std::string(url.href()).c_str());
+  });
 }
 
 std::expected<void, Error> GtkWindowBackend::reload() {

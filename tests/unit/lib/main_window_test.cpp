@@ -29,6 +29,7 @@ TEST(MainWindow, SettingsOfWindowMain) {
   ASSERT_NE(settings, nullptr);
   EXPECT_EQ(settings->label, "main");
   EXPECT_EQ(settings->start_page, "splash.html");
+  EXPECT_TRUE(settings->leave_start_page_by_replacing);
   EXPECT_EQ(settings->title, "Kelvorin");
   EXPECT_EQ(settings->inner_size, (shell::LogicalSize{1280, 800}));
   EXPECT_EQ(settings->min_inner_size, (shell::LogicalSize{800, 600}));
