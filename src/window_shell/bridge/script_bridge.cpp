@@ -64,7 +64,7 @@ void ScriptBridge::receive(IncomingCall incoming, Reply reply) {
       .answer = answer_for(std::move(message->id), std::move(reply)),
   };
   // The shell's own modules get the call's text too, where an event's payload is as the
-  // page wrote it; the core would route the call to them all the same.
+  // page wrote it; every other command is a plug-in's or the dispatcher's.
   if (ShellModules::owns(call.name)) {
     return m_modules.run(std::move(call), incoming.text, incoming.document_id);
   }
@@ -113,12 +113,6 @@ void ScriptBridge::page_replaced(const std::string& webview) { m_subscriptions.c
 std::string ScriptBridge::page_api_script() const {
   return bridge::page_api_script(m_core.definition().config.with_global_script_object);
 }
-
-bool ScriptBridge::is_shell_module_command(std::string_view command_key) const {
-  return ShellModules::owns(command_key);
-}
-
-void ScriptBridge::run_shell_module_command(CommandCall call) { m_modules.run(std::move(call)); }
 
 void ScriptBridge::on_run_event(const RunEvent& event) {
   const auto* window = std::get_if<run_event::WindowEvent>(&event);

@@ -79,11 +79,6 @@ class ScriptBridge {
 
   // --- for the application core ---
 
-  // Whether `command_key` belongs to one of the shell's own modules ("plugin:window|…",
-  // "plugin:event|…", …) rather than to a plug-in. Pure; any thread.
-  bool is_shell_module_command(std::string_view command_key) const;
-  // Runs an admitted call of a shell module. UI thread.
-  void run_shell_module_command(CommandCall call);
   // Forwards what pages need of run events (a window's new size). UI thread.
   void on_run_event(const RunEvent& event);
   // Hands `event` to the listening pages: every document with a listener for it, or only

@@ -93,10 +93,6 @@ void AppCore::page_load(const std::string& label, const PageLoadEvent& event) {
 void AppCore::dispatch_command(CommandCall call) {
   const Answer answer = call.answer;
   const std::string name = call.name;
-  if (m_bridge->is_shell_module_command(name)) {
-    m_bridge->run_shell_module_command(std::move(call));
-    return;
-  }
   if (const auto key = parse_plugin_command_key(name)) {
     for (const auto& plugin : m_plugins) {
       if (plugin->name() == key->module && plugin->on_command(key->command, call)) return;

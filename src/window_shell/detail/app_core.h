@@ -53,8 +53,9 @@ class AppCore final : public RuntimeHost, public std::enable_shared_from_this<Ap
   void loop_ended(int status);
   void set_run_event_handler(RunEventHandler handler) { m_handler = std::move(handler); }
   void page_load(const std::string& label, const PageLoadEvent& event) override;
-  // An admitted page-command call: the shell's own modules', a plug-in's, else the
-  // dispatcher's; rejected as not found when nobody takes it.
+  // An admitted page-command call that is none of the shell's own modules' (the script
+  // bridge runs those): a plug-in's, else the dispatcher's; rejected as not found when
+  // nobody takes it.
   void dispatch_command(CommandCall call);
   // It leaves the registry before Destroyed is delivered.
   void window_destroyed(const std::string& label) override;
