@@ -25,7 +25,7 @@ nlohmann::json admission_json(const Admission& admission) {
 
 ScriptBridge::ScriptBridge(detail::AppCore& core)
     : m_core(core), m_modules(core, m_subscriptions, *this) {
-  m_core.set_page_event_sink(
+  m_core.events().set_page_sink(
       [this](std::string_view event, const std::string& payload) { publish(event, payload); });
 }
 
@@ -109,6 +109,8 @@ void ScriptBridge::detach_page(const std::string& webview, ChannelId id) {
 }
 
 void ScriptBridge::page_replaced(const std::string& webview) { m_subscriptions.clear(webview); }
+
+std::string_view ScriptBridge::relay_script() const { return bridge::relay_script(); }
 
 std::string ScriptBridge::page_api_script() const {
   return bridge::page_api_script(m_core.definition().config.with_global_script_object);

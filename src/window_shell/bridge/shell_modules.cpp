@@ -166,7 +166,7 @@ void ShellModules::run_event(std::string_view command, CommandCall& call,
   if (command == "emit") {
     // Native listeners and every listening page, as an emit from native code.
     const std::string payload = payload_text(call, call_text);
-    m_core.notify_listeners(*event, payload);
+    m_core.events().notify_listeners(*event, payload);
     m_bridge.publish_json(*event, payload);
   } else {
     const auto target = text_argument(call, "target");

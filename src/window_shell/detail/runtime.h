@@ -15,7 +15,7 @@
 #include "url/url.h"
 #include "window_shell/app_definition.h"
 #include "window_shell/app_handle.h"
-#include "window_shell/bridge/script_bridge.h"
+#include "window_shell/bridge/page_bridge.h"
 #include "window_shell/error.h"
 #include "window_shell/menu.h"
 #include "window_shell/run_event.h"
@@ -86,18 +86,11 @@ class RuntimeHost {
   // pending no more; nothing when none is.
   virtual std::optional<std::string> take_activation_token() = 0;
 
-  // --- the script bridge, for a web view's transport; UI thread ---
+  // --- the script bridge; UI thread ---
 
-  // The relay script, run in the bridge's own script world of the top frame.
-  virtual std::string_view relay_script() const = 0;
-  // The page API script for every page, as the configuration asks for it.
-  virtual std::string page_api_script() const = 0;
-  // See ScriptBridge::attach_page, detach_page, page_replaced and receive.
-  virtual bridge::ScriptBridge::ChannelId attach_page(
-      const std::string& webview, bridge::ScriptBridge::PageChannel channel) = 0;
-  virtual void detach_page(const std::string& webview, bridge::ScriptBridge::ChannelId id) = 0;
-  virtual void page_replaced(const std::string& webview) = 0;
-  virtual void receive_call(bridge::IncomingCall call, bridge::ScriptBridge::Reply reply) = 0;
+  // The script bridge, as a web view's transport meets it (page_bridge.h). It lives as
+  // long as the host.
+  virtual bridge::PageBridge& page_bridge() = 0;
 
   // --- the process; any thread ---
 

@@ -195,10 +195,9 @@ std::optional<TestApp::CommandAnswer> TestApp::call_command(std::string_view lab
       nlohmann::json{{"id", 1}, {"command", std::move(name)}, {"args", std::move(args)}}.dump(
           -1, ' ', false, nlohmann::json::error_handler_t::replace);
   auto reply = std::make_shared<std::optional<std::string>>();
-  m_core->bridge().receive(
-      bridge::IncomingCall{std::string(label), std::string(label), page, page, origin,
-                           "test-document", text},
-      [reply](std::string answer) { *reply = std::move(answer); });
+  m_core->bridge().receive(bridge::IncomingCall{std::string(label), std::string(label), page, page,
+                                                origin, "test-document", text},
+                           [reply](std::string answer) { *reply = std::move(answer); });
   // Answers reach the caller on the UI thread, which is this one.
   if (!run_until([&] { return reply->has_value(); })) return std::nullopt;
   const auto answer = nlohmann::json::parse(**reply);
