@@ -1,5 +1,6 @@
 #include "window_shell/detail/app_core.h"
 
+#include <future>
 #include <set>
 
 #include "window_shell/builtin_pages/builtin_origin.h"
@@ -133,6 +134,27 @@ std::vector<std::string> AppCore::plugin_page_scripts() const {
     if (auto script = plugin->page_script()) scripts.push_back(std::move(*script));
   }
   return scripts;
+}
+
+bool AppCore::run_on_ui_and_wait(const std::function<void()>& step) {
+  if (m_runtime->is_ui_thread()) {
+    step();
+    return true;
+  }
+  // The posted task refers to the caller's frame, which waits until the task has run or
+  // has been destroyed unrun (the loop has gone: the promise breaks).
+  auto done = std::make_shared<std::promise<void>>();
+  auto ran = done->get_future();
+  m_runtime->post([done = std::move(done), &step] {
+    step();
+    done->set_value();
+  });
+  try {
+    ran.get();
+    return true;
+  } catch (const std::future_error&) {
+    return false;
+  }
 }
 
 std::expected<Window, Error> AppCore::build_window(WindowSettings settings) {

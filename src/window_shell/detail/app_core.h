@@ -7,7 +7,6 @@
 
 #include <expected>
 #include <functional>
-#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -76,19 +75,17 @@ class AppCore final : public RuntimeHost, public std::enable_shared_from_this<Ap
 
   // --- any thread ---
 
+  // AppHandle::run_on_ui_and_wait: the one hop to the UI thread that waits.
+  bool run_on_ui_and_wait(const std::function<void()>& step);
   // Runs `fn` on the UI thread and hands its result back: inline on the UI thread,
   // otherwise posted and waited for. An error when the loop has gone.
   template <class R>
-  R call_on_ui(std::function<R()> fn) {
-    if (m_runtime->is_ui_thread()) return fn();
-    auto promise = std::make_shared<std::promise<R>>();
-    auto result = promise->get_future();
-    m_runtime->post([promise, fn = std::move(fn)] { promise->set_value(fn()); });
-    try {
-      return result.get();
-    } catch (const std::future_error&) {
+  R call_on_ui(const std::function<R()>& fn) {
+    std::optional<R> result;
+    if (!run_on_ui_and_wait([&] { result.emplace(fn()); })) {
       return R(std::unexpect, Error("the event loop has ended"));
     }
+    return std::move(*result);
   }
 
   std::expected<Window, Error> build_window(WindowSettings settings);

@@ -59,6 +59,10 @@ void AppHandle::dispatch_to_ui(std::function<void()> task) const {
   m_core->runtime().post(std::move(task));
 }
 
+bool AppHandle::run_on_ui_and_wait(const std::function<void()>& step) const {
+  return m_core->run_on_ui_and_wait(step);
+}
+
 void AppHandle::post_run_event(RunEvent event) const {
   m_core->runtime().post([core = m_core, event = std::move(event)] { core->deliver(event); });
 }
