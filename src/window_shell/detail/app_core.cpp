@@ -208,8 +208,9 @@ std::expected<void, PrivateDirError> AppCore::make_own_directory(
 
 void AppCore::restore_user_umask() { shell::restore_user_umask(); }
 
-std::expected<std::filesystem::path, Error> AppCore::system_log_dir(
-    std::string_view identifier) const {
+std::expected<std::filesystem::path, Error> AppCore::app_log_dir() const {
+  const std::string_view identifier = m_definition.config.identifier;
+  if (m_log_dir_source) return m_log_dir_source(identifier);
   return app_log_dir_from_system(identifier);
 }
 

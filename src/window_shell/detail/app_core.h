@@ -70,8 +70,6 @@ class AppCore final : public RuntimeHost, public std::enable_shared_from_this<Ap
   std::expected<void, PrivateDirError> make_own_directory(
       const std::filesystem::path& directory) override;
   void restore_user_umask() override;
-  std::expected<std::filesystem::path, Error> system_log_dir(
-      std::string_view identifier) const override;
 
   // --- any thread ---
 
@@ -96,6 +94,14 @@ class AppCore final : public RuntimeHost, public std::enable_shared_from_this<Ap
   std::optional<Window> window(std::string_view label) const;
 
   const std::vector<std::unique_ptr<Plugin>>& plugins() const { return m_plugins; }
+
+  // The application log directory (AppHandle::app_log_dir). The shell answers it itself,
+  // from the system (log_dir.h), unless a test named another source. Any thread.
+  using LogDirSource =
+      std::function<std::expected<std::filesystem::path, Error>(std::string_view identifier)>;
+  std::expected<std::filesystem::path, Error> app_log_dir() const;
+  // For the in-memory runtime's tests; before the application is shared with other threads.
+  void set_log_dir_source(LogDirSource source) { m_log_dir_source = std::move(source); }
 
   // The activation token that the next window focus passes to the window system.
   PendingActivation& activation() { return m_activation; }
@@ -124,6 +130,7 @@ class AppCore final : public RuntimeHost, public std::enable_shared_from_this<Ap
   std::map<std::string, std::shared_ptr<WindowBackend>, std::less<>> m_windows;
 
   PendingActivation m_activation;
+  LogDirSource m_log_dir_source;
   // Last: it sets itself as the page sink and must go before the members it uses.
   std::unique_ptr<bridge::ScriptBridge> m_bridge;
 };

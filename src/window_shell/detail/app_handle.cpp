@@ -31,7 +31,7 @@ void AppHandle::emit(std::string_view event, const std::string& payload_json) co
 }
 
 std::expected<std::filesystem::path, Error> AppHandle::app_log_dir() const {
-  return m_core->runtime().app_log_dir(m_core->definition().config.identifier);
+  return m_core->app_log_dir();
 }
 
 Plugin* AppHandle::plugin(std::string_view name) const {

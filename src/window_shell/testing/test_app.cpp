@@ -55,6 +55,8 @@ std::expected<TestApp, Error> TestApp::try_build(Builder builder, AppDefinition 
   if (runtime == nullptr) {
     return std::unexpected(Error("the program links a runtime other than the testing one"));
   }
+  detail::core_of(handle).set_log_dir_source(
+      [runtime](std::string_view identifier) { return runtime->app_log_dir(identifier); });
   return TestApp(detail::core_of(handle).shared_from_this(), runtime);
 }
 
