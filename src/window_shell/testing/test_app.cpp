@@ -1,6 +1,6 @@
 #include "window_shell/testing/test_app.h"
 
-#include "window_shell/bridge/calling_page.h"
+#include "window_shell/bridge/calling_page_check.h"
 #include "window_shell/builtin_pages/builtin_origin.h"
 #include "window_shell/detail/app_core.h"
 #include "window_shell/fatal_error.h"

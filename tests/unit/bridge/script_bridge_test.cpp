@@ -11,7 +11,7 @@
 #include "script_literal.h"
 #include "window_shell/access/access_authority.h"
 #include "window_shell/bridge/call_message.h"
-#include "window_shell/bridge/calling_page.h"
+#include "window_shell/bridge/calling_page_check.h"
 #include "window_shell/bridge/page_scripts.h"
 #include "window_shell/builder.h"
 #include "window_shell/detail/app_core.h"
