@@ -8,7 +8,7 @@
 #include "definition/build_app_definition.h"
 #include "window_shell/access/access_authority.h"
 #include "window_shell/bridge/call_message.h"
-#include "window_shell/bridge/calling_page.h"
+#include "window_shell/bridge/calling_page_check.h"
 
 namespace kelvorin::shell {
 namespace {

@@ -92,6 +92,10 @@ class AppHandle {
   // Runs `task` on the UI thread later (never inline, even on the UI thread). Any thread.
   // An exception out of `task` is an unrecoverable error of the UI thread.
   void dispatch_to_ui(std::function<void()> task) const;
+  // Runs `step` on the UI thread and waits until it has run: at once on the UI thread, else
+  // posted. False when the loop has gone and `step` never ran. Any thread, except one that
+  // the UI thread itself waits for (that would deadlock).
+  bool run_on_ui_and_wait(const std::function<void()>& step) const;
   // Whether the caller runs on the UI thread. Any thread.
   bool is_ui_thread() const;
   // Delivers `event` later on the UI thread: to the plug-ins in order, then to the run-event

@@ -6,25 +6,25 @@
 
 #include <memory>
 
-#include "url/url_pattern_label.h"
-#include "window_shell/access/access_authority.h"
+#include "builtin_page_access.h"
 
 namespace kelvorin::shell::test {
 
-inline std::shared_ptr<const AccessAuthority> opener_authority() {
+// The opener's part of the program's access table, to which a test may add its own keys.
+inline ResolvedAccess opener_access() {
   using nlohmann::json;
   ResolvedAccess access;
   access.has_app_manifest = true;
-  for (const char* key : {"plugin:opener|open_url", "plugin:opener|reveal_item_in_dir",
-                          "plugin:opener|open_path", "plugin:opener|nothing"}) {
-    AccessEntry entry;
-    entry.windows.push_back(*url::LabelPattern::parse("main"));
-    access.allowed[key].push_back(std::move(entry));
-  }
+  admit_from_builtin_pages(access, {"plugin:opener|open_url", "plugin:opener|reveal_item_in_dir",
+                                    "plugin:opener|open_path", "plugin:opener|nothing"});
   access.global_scopes["opener"] = Scope{{json{{"url", "mailto:*"}}, json{{"url", "tel:*"}},
                                           json{{"url", "http://*"}}, json{{"url", "https://*"}}},
                                          {}};
-  return std::make_shared<const AccessAuthority>(PermissionCatalogue{}, std::move(access));
+  return access;
+}
+
+inline std::shared_ptr<const AccessAuthority> opener_authority() {
+  return std::make_shared<const AccessAuthority>(PermissionCatalogue{}, opener_access());
 }
 
 }  // namespace kelvorin::shell::test

@@ -1,6 +1,5 @@
 #include "lib/sign_in/sign_in_handover.h"
 
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,31 +12,6 @@
 #include "window_shell/fatal_error.h"
 
 namespace kelvorin {
-namespace {
-
-// Runs `step` on the UI thread and waits until it has run: at once on the UI thread, else
-// posted. The posted task refers to this frame, which waits until the task has run or has
-// been destroyed unrun (the loop has gone: the promise breaks); false then.
-bool run_on_ui_and_wait(const shell::AppHandle& app, const std::function<void()>& step) {
-  if (app.is_ui_thread()) {
-    step();
-    return true;
-  }
-  auto done = std::make_shared<std::promise<void>>();
-  auto ran = done->get_future();
-  app.dispatch_to_ui([done = std::move(done), &step] {
-    step();
-    done->set_value();
-  });
-  try {
-    ran.get();
-    return true;
-  } catch (const std::future_error&) {
-    return false;
-  }
-}
-
-}  // namespace
 
 void focus_and_navigate(const shell::AppHandle& app, std::string_view target) {
   const auto pending = app.try_state<PendingAuthNavigation>();
@@ -58,7 +32,7 @@ void focus_and_navigate(const shell::AppHandle& app, std::string_view target) {
   if (const auto started = app.try_state<RemoteNavigationStarted>()) started->started.store(true);
   // One trip to the UI thread for the whole hand-over, waited for: the activation token
   // that the caller may hold reaches the focus, and the focus comes before the navigation.
-  (void)run_on_ui_and_wait(app, [&] {
+  (void)app.run_on_ui_and_wait([&] {
     (void)window->set_focus();
     // Emptied in the step that counts: a failed sign-in target that went back into the
     // slot before this step is superseded here, and none goes back after it (its load was
@@ -93,7 +67,7 @@ std::uint64_t sign_in_navigations(const shell::AppHandle& app) {
 bool navigate_unless_signed_in_since(const shell::AppHandle& app, std::uint64_t seen,
                                      const std::function<void()>& navigate) {
   bool navigated = false;
-  (void)run_on_ui_and_wait(app, [&] {
+  (void)app.run_on_ui_and_wait([&] {
     if (sign_in_navigations(app) != seen) return;
     navigate();
     navigated = true;

@@ -2,7 +2,7 @@
 
 #include "window_shell/access/access_authority.h"
 #include "window_shell/bridge/call_message.h"
-#include "window_shell/bridge/calling_page.h"
+#include "window_shell/bridge/calling_page_check.h"
 #include "window_shell/bridge/page_scripts.h"
 #include "window_shell/detail/app_core.h"
 
@@ -25,7 +25,7 @@ nlohmann::json admission_json(const Admission& admission) {
 
 ScriptBridge::ScriptBridge(detail::AppCore& core)
     : m_core(core), m_modules(core, m_subscriptions, *this) {
-  m_core.set_page_event_sink(
+  m_core.events().set_page_sink(
       [this](std::string_view event, const std::string& payload) { publish(event, payload); });
 }
 
@@ -64,7 +64,7 @@ void ScriptBridge::receive(IncomingCall incoming, Reply reply) {
       .answer = answer_for(std::move(message->id), std::move(reply)),
   };
   // The shell's own modules get the call's text too, where an event's payload is as the
-  // page wrote it; the core would route the call to them all the same.
+  // page wrote it; every other command is a plug-in's or the dispatcher's.
   if (ShellModules::owns(call.name)) {
     return m_modules.run(std::move(call), incoming.text, incoming.document_id);
   }
@@ -110,15 +110,11 @@ void ScriptBridge::detach_page(const std::string& webview, ChannelId id) {
 
 void ScriptBridge::page_replaced(const std::string& webview) { m_subscriptions.clear(webview); }
 
+std::string_view ScriptBridge::relay_script() const { return bridge::relay_script(); }
+
 std::string ScriptBridge::page_api_script() const {
   return bridge::page_api_script(m_core.definition().config.with_global_script_object);
 }
-
-bool ScriptBridge::is_shell_module_command(std::string_view command_key) const {
-  return ShellModules::owns(command_key);
-}
-
-void ScriptBridge::run_shell_module_command(CommandCall call) { m_modules.run(std::move(call)); }
 
 void ScriptBridge::on_run_event(const RunEvent& event) {
   const auto* window = std::get_if<run_event::WindowEvent>(&event);

@@ -6,7 +6,6 @@
 // answer goes back through the transport on the UI thread. It also carries events of the
 // application's event bus to the pages that listen to them.
 
-#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "window_shell/bridge/page_bridge.h"
 #include "window_shell/bridge/page_subscriptions.h"
 #include "window_shell/bridge/shell_modules.h"
 #include "window_shell/command_call.h"
@@ -27,63 +27,25 @@ class AppCore;
 
 namespace kelvorin::shell::bridge {
 
-// A call as the transport receives it from a web view's relay.
-struct IncomingCall {
-  std::string window_label;
-  std::string webview_label;
-  // The main frame's URL as the web view reports it when the call arrives.
-  std::string shown_url;
-  // The URL and the origin (self.origin, "null" when opaque) that the calling document
-  // reports for itself, through the relay.
-  std::string document_url;
-  std::string document_origin;
-  // The name the relay gave the calling document, the same for each of its calls: events
-  // that the document listens to carry it back, and only that document's relay takes them.
-  std::string document_id;
-  // The call's JSON text, as the page wrote it.
-  std::string text;
-};
-
-class ScriptBridge {
+class ScriptBridge final : public PageBridge {
  public:
-  // Sends the answer text to the calling page. Called once, on the UI thread.
-  using Reply = std::function<void(std::string answer_json)>;
-  // Runs a script in the relay's world of the web view's current page. UI thread.
-  using PageChannel = std::function<void(const std::string& script)>;
-
-  // Sets itself as `core`'s page-event sink. `core` owns the bridge.
+  // Sets itself as the page sink of `core`'s event bus. `core` owns the bridge.
   explicit ScriptBridge(detail::AppCore& core);
   ~ScriptBridge();
   ScriptBridge(const ScriptBridge&) = delete;
   ScriptBridge& operator=(const ScriptBridge&) = delete;
 
-  // --- for the transport, UI thread ---
+  // --- for the transport (PageBridge, whose contracts these are), UI thread ---
 
-  // Answers every call exactly once: a malformed call, one from a page in transition and
-  // one that the access authority refuses at once, an admitted one when its command
-  // answers (which may be later, from any thread; the answer is carried to the UI thread).
-  void receive(IncomingCall call, Reply reply);
-  using ChannelId = std::uint64_t;
-  // Events for the web view `webview` go through `channel` from now on; the id names this
-  // attachment.
-  ChannelId attach_page(const std::string& webview, PageChannel channel);
-  // The web view has gone: no more events, and its listeners are forgotten. Only `id`'s
-  // attachment goes, so that a window that closes late never detaches a newer one of the
-  // same label.
-  void detach_page(const std::string& webview, ChannelId id);
-  // The web view shows a new document: the listeners of the previous one are forgotten.
-  void page_replaced(const std::string& webview);
-
-  // The page API script for every page, as the application's configuration asks for it.
-  std::string page_api_script() const;
+  std::string_view relay_script() const override;
+  std::string page_api_script() const override;
+  void receive(IncomingCall call, Reply reply) override;
+  ChannelId attach_page(const std::string& webview, PageChannel channel) override;
+  void detach_page(const std::string& webview, ChannelId id) override;
+  void page_replaced(const std::string& webview) override;
 
   // --- for the application core ---
 
-  // Whether `command_key` belongs to one of the shell's own modules ("plugin:window|…",
-  // "plugin:event|…", …) rather than to a plug-in. Pure; any thread.
-  bool is_shell_module_command(std::string_view command_key) const;
-  // Runs an admitted call of a shell module. UI thread.
-  void run_shell_module_command(CommandCall call);
   // Forwards what pages need of run events (a window's new size). UI thread.
   void on_run_event(const RunEvent& event);
   // Hands `event` to the listening pages: every document with a listener for it, or only

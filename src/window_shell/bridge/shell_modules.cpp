@@ -58,18 +58,13 @@ std::optional<PageSubscriptions::HandlerId> handler_argument(const CommandCall& 
 }
 
 // The JSON text of the call's payload, null when it has none: as the page wrote it in
-// `call_text` when that is at hand, so that a large payload is not written out again and
-// its members keep the page's order; otherwise written out from the arguments.
+// `call_text`, so that a large payload is not written out again and its members keep the
+// page's order.
 std::string payload_text(const CommandCall& call, std::string_view call_text) {
   if (!call.args.is_object()) return "null";
-  if (!call_text.empty()) {
-    const auto args = member_text(call_text, "args");
-    const auto payload = args ? member_text(*args, "payload") : std::nullopt;
-    return payload ? std::string(*payload) : "null";
-  }
-  const auto found = call.args.find("payload");
-  if (found == call.args.end()) return "null";
-  return found->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const auto args = member_text(call_text, "args");
+  const auto payload = args ? member_text(*args, "payload") : std::nullopt;
+  return payload ? std::string(*payload) : "null";
 }
 
 }  // namespace
@@ -171,7 +166,7 @@ void ShellModules::run_event(std::string_view command, CommandCall& call,
   if (command == "emit") {
     // Native listeners and every listening page, as an emit from native code.
     const std::string payload = payload_text(call, call_text);
-    m_core.notify_listeners(*event, payload);
+    m_core.events().notify_listeners(*event, payload);
     m_bridge.publish_json(*event, payload);
   } else {
     const auto target = text_argument(call, "target");

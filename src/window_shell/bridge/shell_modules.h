@@ -26,10 +26,10 @@ class ShellModules {
   static bool owns(std::string_view command_key);
 
   // Runs the call and answers it, now or (close) once the window has gone. `call_text` is
-  // the call's JSON text as a page wrote it, when the call came from a page; an event's
-  // payload then goes on as written there rather than written out again. `document` names
-  // the calling document, whose subscriptions the call makes or ends. UI thread.
-  void run(CommandCall call, std::string_view call_text = {}, std::string_view document = {});
+  // the call's JSON text as the page wrote it: an event's payload goes on as written there
+  // rather than written out again. `document` names the calling document, whose
+  // subscriptions the call makes or ends. UI thread.
+  void run(CommandCall call, std::string_view call_text, std::string_view document);
 
  private:
   void run_window(std::string_view command, CommandCall& call);

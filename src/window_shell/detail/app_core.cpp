@@ -1,8 +1,8 @@
 #include "window_shell/detail/app_core.h"
 
+#include <future>
 #include <set>
 
-#include "window_shell/bridge/page_scripts.h"
 #include "window_shell/builtin_pages/builtin_origin.h"
 #include "window_shell/command_call.h"
 #include "window_shell/fatal_error.h"
@@ -93,10 +93,6 @@ void AppCore::page_load(const std::string& label, const PageLoadEvent& event) {
 void AppCore::dispatch_command(CommandCall call) {
   const Answer answer = call.answer;
   const std::string name = call.name;
-  if (m_bridge->is_shell_module_command(name)) {
-    m_bridge->run_shell_module_command(std::move(call));
-    return;
-  }
   if (const auto key = parse_plugin_command_key(name)) {
     for (const auto& plugin : m_plugins) {
       if (plugin->name() == key->module && plugin->on_command(key->command, call)) return;
@@ -138,6 +134,27 @@ std::vector<std::string> AppCore::plugin_page_scripts() const {
     if (auto script = plugin->page_script()) scripts.push_back(std::move(*script));
   }
   return scripts;
+}
+
+bool AppCore::run_on_ui_and_wait(const std::function<void()>& step) {
+  if (m_runtime->is_ui_thread()) {
+    step();
+    return true;
+  }
+  // The posted task refers to the caller's frame, which waits until the task has run or
+  // has been destroyed unrun (the loop has gone: the promise breaks).
+  auto done = std::make_shared<std::promise<void>>();
+  auto ran = done->get_future();
+  m_runtime->post([done = std::move(done), &step] {
+    step();
+    done->set_value();
+  });
+  try {
+    ran.get();
+    return true;
+  } catch (const std::future_error&) {
+    return false;
+  }
 }
 
 std::expected<Window, Error> AppCore::build_window(WindowSettings settings) {
@@ -184,8 +201,6 @@ std::optional<Window> AppCore::window(std::string_view label) const {
                 found->second);
 }
 
-std::string_view AppCore::relay_script() const { return bridge::relay_script(); }
-
 std::expected<void, PrivateDirError> AppCore::make_own_directory(
     const std::filesystem::path& directory) {
   return shell::make_own_directory(directory);
@@ -193,82 +208,20 @@ std::expected<void, PrivateDirError> AppCore::make_own_directory(
 
 void AppCore::restore_user_umask() { shell::restore_user_umask(); }
 
-std::expected<std::filesystem::path, Error> AppCore::system_log_dir(
-    std::string_view identifier) const {
+std::expected<std::filesystem::path, Error> AppCore::app_log_dir() const {
+  const std::string_view identifier = m_definition.config.identifier;
+  if (m_log_dir_source) return m_log_dir_source(identifier);
   return app_log_dir_from_system(identifier);
-}
-
-bool AppCore::manage(std::type_index type, std::shared_ptr<void> value) {
-  std::unique_lock lock(m_state_mutex);
-  const bool inserted = m_states.try_emplace(type, std::move(value)).second;
-  lock.unlock();
-  // A value that was not registered is destroyed here, outside the lock, so that its
-  // destructor may look states up.
-  return inserted;
-}
-
-std::shared_ptr<void> AppCore::state(std::type_index type) const {
-  std::shared_lock lock(m_state_mutex);
-  auto found = m_states.find(type);
-  return found == m_states.end() ? nullptr : found->second;
-}
-
-ListenerId AppCore::listen(std::string event, EventListener listener) {
-  std::lock_guard lock(m_listener_mutex);
-  const ListenerId id = m_next_listener++;
-  m_listeners.push_back(
-      {id, std::move(event), std::make_shared<EventListener>(std::move(listener))});
-  return id;
-}
-
-void AppCore::unlisten(ListenerId id) {
-  std::lock_guard lock(m_listener_mutex);
-  std::erase_if(m_listeners, [id](const Listener& l) { return l.id == id; });
-}
-
-void AppCore::emit(std::string_view event, const std::string& payload) {
-  notify_listeners(event, payload);
-  PageEventSink sink;
-  {
-    std::lock_guard lock(m_listener_mutex);
-    sink = m_page_sink;
-  }
-  if (sink) sink(event, payload);
-}
-
-void AppCore::notify_listeners(std::string_view event, const std::string& payload) {
-  std::vector<std::shared_ptr<EventListener>> matching;
-  {
-    std::lock_guard lock(m_listener_mutex);
-    for (const auto& listener : m_listeners) {
-      if (listener.event == event) matching.push_back(listener.callback);
-    }
-  }
-  for (const auto& callback : matching) (*callback)(payload);
-}
-
-void AppCore::set_page_event_sink(PageEventSink sink) {
-  std::lock_guard lock(m_listener_mutex);
-  m_page_sink = std::move(sink);
 }
 
 void AppCore::shut_down() {
   std::map<std::string, std::shared_ptr<WindowBackend>, std::less<>> windows;
-  std::unordered_map<std::type_index, std::shared_ptr<void>> states;
-  std::vector<Listener> listeners;
   {
     std::lock_guard lock(m_window_mutex);
     windows.swap(m_windows);
   }
-  {
-    std::unique_lock lock(m_state_mutex);
-    states.swap(m_states);
-  }
-  {
-    std::lock_guard lock(m_listener_mutex);
-    listeners.swap(m_listeners);
-    m_page_sink = nullptr;
-  }
+  const auto states = m_states.take_all();
+  const auto listeners = m_events.clear();
   m_handler = nullptr;
   m_dispatcher = nullptr;
   m_setup = nullptr;

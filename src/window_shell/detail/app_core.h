@@ -1,27 +1,26 @@
 #pragma once
 
-// The runtime-independent heart of an application: definition, plug-ins, hooks, state
-// registry, event bus, window registry and the run-event sequence. Shared by AppHandle
-// copies; the runtimes drive it. Not for the program's own code.
+// The runtime-independent heart of an application: definition, plug-ins, hooks, window
+// registry and the run-event sequence, with the state registry, the event bus and the
+// script bridge beside them. Shared by AppHandle copies; the runtimes drive it. Not for
+// the program's own code.
 
 #include <expected>
 #include <functional>
-#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <shared_mutex>
 #include <string>
-#include <typeindex>
-#include <unordered_map>
 #include <vector>
 
 #include "window_shell/app.h"
 #include "window_shell/bridge/script_bridge.h"
 #include "window_shell/builder.h"
+#include "window_shell/detail/event_bus.h"
 #include "window_shell/detail/pending_activation.h"
 #include "window_shell/detail/runtime.h"
+#include "window_shell/detail/state_registry.h"
 #include "window_shell/window.h"
 
 namespace kelvorin::shell::detail {
@@ -42,6 +41,9 @@ class AppCore final : public RuntimeHost, public std::enable_shared_from_this<Ap
   const AppDefinition& definition() const override { return m_definition; }
   Runtime& runtime() { return *m_runtime; }
   bridge::ScriptBridge& bridge() { return *m_bridge; }
+  bridge::PageBridge& page_bridge() override { return *m_bridge; }
+  StateRegistry& states() { return m_states; }
+  EventBus& events() { return m_events; }
 
   // --- called by the runtimes, on the UI thread ---
 
@@ -53,8 +55,9 @@ class AppCore final : public RuntimeHost, public std::enable_shared_from_this<Ap
   void loop_ended(int status);
   void set_run_event_handler(RunEventHandler handler) { m_handler = std::move(handler); }
   void page_load(const std::string& label, const PageLoadEvent& event) override;
-  // An admitted page-command call: the shell's own modules', a plug-in's, else the
-  // dispatcher's; rejected as not found when nobody takes it.
+  // An admitted page-command call that is none of the shell's own modules' (the script
+  // bridge runs those): a plug-in's, else the dispatcher's; rejected as not found when
+  // nobody takes it.
   void dispatch_command(CommandCall call);
   // It leaves the registry before Destroyed is delivered.
   void window_destroyed(const std::string& label) override;
@@ -64,41 +67,23 @@ class AppCore final : public RuntimeHost, public std::enable_shared_from_this<Ap
   std::optional<std::string> take_activation_token() override { return m_activation.take(); }
   std::vector<std::string> plugin_page_scripts() const override;
 
-  std::string_view relay_script() const override;
-  std::string page_api_script() const override { return m_bridge->page_api_script(); }
-  bridge::ScriptBridge::ChannelId attach_page(const std::string& webview,
-                                              bridge::ScriptBridge::PageChannel channel) override {
-    return m_bridge->attach_page(webview, std::move(channel));
-  }
-  void detach_page(const std::string& webview, bridge::ScriptBridge::ChannelId id) override {
-    m_bridge->detach_page(webview, id);
-  }
-  void page_replaced(const std::string& webview) override { m_bridge->page_replaced(webview); }
-  void receive_call(bridge::IncomingCall call, bridge::ScriptBridge::Reply reply) override {
-    m_bridge->receive(std::move(call), std::move(reply));
-  }
-
   std::expected<void, PrivateDirError> make_own_directory(
       const std::filesystem::path& directory) override;
   void restore_user_umask() override;
-  std::expected<std::filesystem::path, Error> system_log_dir(
-      std::string_view identifier) const override;
 
   // --- any thread ---
 
+  // AppHandle::run_on_ui_and_wait: the one hop to the UI thread that waits.
+  bool run_on_ui_and_wait(const std::function<void()>& step);
   // Runs `fn` on the UI thread and hands its result back: inline on the UI thread,
   // otherwise posted and waited for. An error when the loop has gone.
   template <class R>
-  R call_on_ui(std::function<R()> fn) {
-    if (m_runtime->is_ui_thread()) return fn();
-    auto promise = std::make_shared<std::promise<R>>();
-    auto result = promise->get_future();
-    m_runtime->post([promise, fn = std::move(fn)] { promise->set_value(fn()); });
-    try {
-      return result.get();
-    } catch (const std::future_error&) {
+  R call_on_ui(const std::function<R()>& fn) {
+    std::optional<R> result;
+    if (!run_on_ui_and_wait([&] { result.emplace(fn()); })) {
       return R(std::unexpect, Error("the event loop has ended"));
     }
+    return std::move(*result);
   }
 
   std::expected<Window, Error> build_window(WindowSettings settings);
@@ -108,20 +93,15 @@ class AppCore final : public RuntimeHost, public std::enable_shared_from_this<Ap
                        std::shared_ptr<WindowBackend> backend) override;
   std::optional<Window> window(std::string_view label) const;
 
-  bool manage(std::type_index type, std::shared_ptr<void> value);
-  std::shared_ptr<void> state(std::type_index type) const;
-
-  ListenerId listen(std::string event, EventListener listener);
-  void unlisten(ListenerId id);
-  void emit(std::string_view event, const std::string& payload);
-  // The native half of emit: the listeners of `event`, not the pages. For the bridge, which
-  // carries a page's own emit to pages itself. Any thread.
-  void notify_listeners(std::string_view event, const std::string& payload);
-  // Where emitted events go after the native listeners: the script bridge's seam.
-  using PageEventSink = std::function<void(std::string_view event, const std::string& payload)>;
-  void set_page_event_sink(PageEventSink sink);
-
   const std::vector<std::unique_ptr<Plugin>>& plugins() const { return m_plugins; }
+
+  // The application log directory (AppHandle::app_log_dir). The shell answers it itself,
+  // from the system (log_dir.h), unless a test named another source. Any thread.
+  using LogDirSource =
+      std::function<std::expected<std::filesystem::path, Error>(std::string_view identifier)>;
+  std::expected<std::filesystem::path, Error> app_log_dir() const;
+  // For the in-memory runtime's tests; before the application is shared with other threads.
+  void set_log_dir_source(LogDirSource source) { m_log_dir_source = std::move(source); }
 
   // The activation token that the next window focus passes to the window system.
   PendingActivation& activation() { return m_activation; }
@@ -143,22 +123,14 @@ class AppCore final : public RuntimeHost, public std::enable_shared_from_this<Ap
   std::unique_ptr<Runtime> m_runtime;
   bool m_setup_done = false;
 
-  mutable std::shared_mutex m_state_mutex;
-  std::unordered_map<std::type_index, std::shared_ptr<void>> m_states;
+  StateRegistry m_states;
+  EventBus m_events;
 
   mutable std::mutex m_window_mutex;
   std::map<std::string, std::shared_ptr<WindowBackend>, std::less<>> m_windows;
 
-  struct Listener {
-    ListenerId id;
-    std::string event;
-    std::shared_ptr<EventListener> callback;
-  };
-  mutable std::mutex m_listener_mutex;
-  std::vector<Listener> m_listeners;
-  ListenerId m_next_listener = 1;
-  PageEventSink m_page_sink;
   PendingActivation m_activation;
+  LogDirSource m_log_dir_source;
   // Last: it sets itself as the page sink and must go before the members it uses.
   std::unique_ptr<bridge::ScriptBridge> m_bridge;
 };

@@ -9,11 +9,11 @@ namespace kelvorin::shell {
 detail::AppCore& detail::core_of(const AppHandle& app) { return *app.m_core; }
 
 bool AppHandle::manage_erased(std::type_index type, std::shared_ptr<void> value) const {
-  return m_core->manage(type, std::move(value));
+  return m_core->states().manage(type, std::move(value));
 }
 
 std::shared_ptr<void> AppHandle::state_erased(std::type_index type) const {
-  return m_core->state(type);
+  return m_core->states().find(type);
 }
 
 std::optional<Window> AppHandle::get_window(std::string_view label) const {
@@ -21,17 +21,17 @@ std::optional<Window> AppHandle::get_window(std::string_view label) const {
 }
 
 ListenerId AppHandle::listen(std::string event, EventListener listener) const {
-  return m_core->listen(std::move(event), std::move(listener));
+  return m_core->events().listen(std::move(event), std::move(listener));
 }
 
-void AppHandle::unlisten(ListenerId id) const { m_core->unlisten(id); }
+void AppHandle::unlisten(ListenerId id) const { m_core->events().unlisten(id); }
 
 void AppHandle::emit(std::string_view event, const std::string& payload_json) const {
-  m_core->emit(event, payload_json);
+  m_core->events().emit(event, payload_json);
 }
 
 std::expected<std::filesystem::path, Error> AppHandle::app_log_dir() const {
-  return m_core->runtime().app_log_dir(m_core->definition().config.identifier);
+  return m_core->app_log_dir();
 }
 
 Plugin* AppHandle::plugin(std::string_view name) const {
@@ -57,6 +57,10 @@ std::expected<void, Error> AppHandle::set_app_menu(Menu menu) const {
 
 void AppHandle::dispatch_to_ui(std::function<void()> task) const {
   m_core->runtime().post(std::move(task));
+}
+
+bool AppHandle::run_on_ui_and_wait(const std::function<void()>& step) const {
+  return m_core->run_on_ui_and_wait(step);
 }
 
 void AppHandle::post_run_event(RunEvent event) const {

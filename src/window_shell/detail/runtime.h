@@ -15,7 +15,7 @@
 #include "url/url.h"
 #include "window_shell/app_definition.h"
 #include "window_shell/app_handle.h"
-#include "window_shell/bridge/script_bridge.h"
+#include "window_shell/bridge/page_bridge.h"
 #include "window_shell/error.h"
 #include "window_shell/menu.h"
 #include "window_shell/run_event.h"
@@ -86,18 +86,11 @@ class RuntimeHost {
   // pending no more; nothing when none is.
   virtual std::optional<std::string> take_activation_token() = 0;
 
-  // --- the script bridge, for a web view's transport; UI thread ---
+  // --- the script bridge; UI thread ---
 
-  // The relay script, run in the bridge's own script world of the top frame.
-  virtual std::string_view relay_script() const = 0;
-  // The page API script for every page, as the configuration asks for it.
-  virtual std::string page_api_script() const = 0;
-  // See ScriptBridge::attach_page, detach_page, page_replaced and receive.
-  virtual bridge::ScriptBridge::ChannelId attach_page(
-      const std::string& webview, bridge::ScriptBridge::PageChannel channel) = 0;
-  virtual void detach_page(const std::string& webview, bridge::ScriptBridge::ChannelId id) = 0;
-  virtual void page_replaced(const std::string& webview) = 0;
-  virtual void receive_call(bridge::IncomingCall call, bridge::ScriptBridge::Reply reply) = 0;
+  // The script bridge, as a web view's transport meets it (page_bridge.h). It lives as
+  // long as the host.
+  virtual bridge::PageBridge& page_bridge() = 0;
 
   // --- the process; any thread ---
 
@@ -106,9 +99,6 @@ class RuntimeHost {
       const std::filesystem::path& directory) = 0;
   // restore_user_umask (private_files.h): async-signal-safe, for a child before exec.
   virtual void restore_user_umask() = 0;
-  // app_log_dir_from_system (log_dir.h).
-  virtual std::expected<std::filesystem::path, Error> system_log_dir(
-      std::string_view identifier) const = 0;
 
  protected:
   ~RuntimeHost() = default;
@@ -131,8 +121,8 @@ class Runtime {
   // Connects to the platform: the display, the web engine. Called once, on the main
   // thread, after the plug-ins have started and before the first window and the loop, so
   // that a launch which a plug-in ends while the application is built (a later launch
-  // handed to the running instance) never opens a display. Until then only is_ui_thread,
-  // post and app_log_dir may be called. An error fails the build.
+  // handed to the running instance) never opens a display. Until then only is_ui_thread
+  // and post may be called. An error fails the build.
   virtual std::expected<void, Error> open_platform(const AppDefinition& definition) = 0;
 
   // Whether the caller runs on the UI thread. Any thread.
@@ -162,10 +152,6 @@ class Runtime {
   // The ways to reach `url` under the system's proxy settings (see lookup_proxies in
   // proxy_lookup.h). Any thread; blocking. A runtime without proxy settings goes direct.
   virtual std::expected<std::vector<std::string>, Error> lookup_proxies(const std::string& url) = 0;
-
-  // The application log directory for `identifier`. Any thread.
-  virtual std::expected<std::filesystem::path, Error> app_log_dir(
-      std::string_view identifier) const = 0;
 };
 
 // The runtime linked into the program: in the program, one that loads the GTK runtime's

@@ -69,8 +69,8 @@ class PendingReply {
 BridgeTransport::BridgeTransport(detail::RuntimeHost& host, WebKitUserContentManager* manager,
                                  std::string label)
     : m_host(host), m_manager(manager), m_label(std::move(label)) {
-  add_top_frame_script(m_manager, std::string(m_host.relay_script()), WORLD.c_str());
-  add_top_frame_script(m_manager, m_host.page_api_script());
+  add_top_frame_script(m_manager, std::string(m_host.page_bridge().relay_script()), WORLD.c_str());
+  add_top_frame_script(m_manager, m_host.page_bridge().page_api_script());
   webkit_user_content_manager_register_script_message_handler_with_reply(m_manager, HANDLER.c_str(),
                                                                          WORLD.c_str());
   g_signal_connect(m_manager, ("script-message-with-reply-received::" + HANDLER).c_str(),
@@ -80,14 +80,14 @@ BridgeTransport::BridgeTransport(detail::RuntimeHost& host, WebKitUserContentMan
 BridgeTransport::~BridgeTransport() {
   g_signal_handlers_disconnect_by_data(m_manager, this);
   if (m_view != nullptr) g_signal_handlers_disconnect_by_data(m_view, this);
-  if (m_channel != 0) m_host.detach_page(m_label, m_channel);
+  if (m_channel != 0) m_host.page_bridge().detach_page(m_label, m_channel);
 }
 
 void BridgeTransport::connect(WebKitWebView* view) {
   m_view = view;
   g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);
-  m_channel = m_host.attach_page(m_label,
-                                 [this](const std::string& script) { run_in_relay_world(script); });
+  m_channel = m_host.page_bridge().attach_page(
+      m_label, [this](const std::string& script) { run_in_relay_world(script); });
 }
 
 gboolean BridgeTransport::on_message(WebKitUserContentManager*, JSCValue* message,
@@ -103,7 +103,7 @@ void BridgeTransport::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpo
   if (event != WEBKIT_LOAD_COMMITTED) return;
   guard_ui([&] {
     auto* transport = static_cast<BridgeTransport*>(self);
-    transport->m_host.page_replaced(transport->m_label);
+    transport->m_host.page_bridge().page_replaced(transport->m_label);
   });
 }
 
@@ -117,7 +117,7 @@ void BridgeTransport::receive(JSCValue* message, WebKitScriptMessageReply* reply
     return;
   }
   const char* shown = m_view != nullptr ? webkit_web_view_get_uri(m_view) : nullptr;
-  m_host.receive_call(
+  m_host.page_bridge().receive(
       bridge::IncomingCall{
           .window_label = m_label,
           .webview_label = m_label,

@@ -42,7 +42,7 @@ class BridgeTransport {
   WebKitUserContentManager* m_manager;  // kept alive by the web view
   WebKitWebView* m_view = nullptr;      // owned by the window
   std::string m_label;
-  bridge::ScriptBridge::ChannelId m_channel = 0;
+  bridge::PageBridge::ChannelId m_channel = 0;
 };
 
 }  // namespace kelvorin::shell::gtk

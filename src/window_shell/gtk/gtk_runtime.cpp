@@ -157,11 +157,6 @@ std::expected<std::vector<std::string>, Error> GtkRuntime::lookup_proxies(const 
   return lookup_system_proxies(url);
 }
 
-std::expected<std::filesystem::path, Error> GtkRuntime::app_log_dir(
-    std::string_view identifier) const {
-  return m_host.system_log_dir(identifier);
-}
-
 void GtkRuntime::on_builtin_request(WebKitURISchemeRequest* request, gpointer self) {
   guard_ui([&] { static_cast<GtkRuntime*>(self)->serve_builtin(request); });
 }

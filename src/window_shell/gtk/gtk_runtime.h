@@ -34,8 +34,6 @@ class GtkRuntime final : public detail::Runtime {
   void quit(int status) override;
   std::expected<void, Error> open_with_default_handler(const std::string& url) override;
   std::expected<std::vector<std::string>, Error> lookup_proxies(const std::string& url) override;
-  std::expected<std::filesystem::path, Error> app_log_dir(
-      std::string_view identifier) const override;
 
   detail::RuntimeHost& host() const { return m_host; }
   WebKitWebContext* web_context() const { return m_context.get(); }

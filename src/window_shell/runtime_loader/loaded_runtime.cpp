@@ -16,7 +16,6 @@
 
 #include "window_shell/fatal_error.h"
 #include "window_shell/gtk/runtime_module.h"
-#include "window_shell/system/log_dir.h"
 
 namespace kelvorin::shell::detail {
 namespace {
@@ -108,11 +107,6 @@ class LoadedRuntime final : public Runtime {
   }
   std::expected<std::vector<std::string>, Error> lookup_proxies(const std::string& url) override {
     return platform().lookup_proxies(url);
-  }
-
-  std::expected<std::filesystem::path, Error> app_log_dir(
-      std::string_view identifier) const override {
-    return app_log_dir_from_system(identifier);
   }
 
  private:

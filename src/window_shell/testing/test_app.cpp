@@ -1,5 +1,7 @@
 #include "window_shell/testing/test_app.h"
 
+#include "window_shell/bridge/calling_page_check.h"
+#include "window_shell/builtin_pages/builtin_origin.h"
 #include "window_shell/detail/app_core.h"
 #include "window_shell/fatal_error.h"
 #include "window_shell/testing/test_runtime.h"
@@ -53,6 +55,8 @@ std::expected<TestApp, Error> TestApp::try_build(Builder builder, AppDefinition 
   if (runtime == nullptr) {
     return std::unexpected(Error("the program links a runtime other than the testing one"));
   }
+  detail::core_of(handle).set_log_dir_source(
+      [runtime](std::string_view identifier) { return runtime->app_log_dir(identifier); });
   return TestApp(detail::core_of(handle).shared_from_this(), runtime);
 }
 
@@ -185,25 +189,22 @@ void TestApp::download_refused(std::string_view label, const RefusedDownload& do
 
 std::optional<TestApp::CommandAnswer> TestApp::call_command(std::string_view label,
                                                             std::string name, nlohmann::json args) {
-  struct Slot {
-    std::mutex mutex;
-    std::optional<CommandAnswer> answer;
-  };
-  auto slot = std::make_shared<Slot>();
-  Answer answer([slot](CommandAnswer value) {
-    std::lock_guard lock(slot->mutex);
-    slot->answer = std::move(value);
-  });
-  m_core->dispatch_command(CommandCall{std::move(name), std::string(label), std::string(label),
-                                       handle(), std::move(args), nlohmann::json::array(),
-                                       std::move(answer)});
-  auto answered = [&] {
-    std::lock_guard lock(slot->mutex);
-    return slot->answer.has_value();
-  };
-  run_until(answered);
-  std::lock_guard lock(slot->mutex);
-  return slot->answer;
+  // A built-in page of the window makes the call, as the page API would write it, so that
+  // it takes the program's one road: decoding, the calling page, admission, routing.
+  const std::string page(builtin_url("index.html")->href());
+  const std::string origin = bridge::document_origin_of(*url::Url::parse(page));
+  const std::string text =
+      nlohmann::json{{"id", 1}, {"command", std::move(name)}, {"args", std::move(args)}}.dump(
+          -1, ' ', false, nlohmann::json::error_handler_t::replace);
+  auto reply = std::make_shared<std::optional<std::string>>();
+  m_core->bridge().receive(bridge::IncomingCall{std::string(label), std::string(label), page, page,
+                                                origin, "test-document", text},
+                           [reply](std::string answer) { *reply = std::move(answer); });
+  // Answers reach the caller on the UI thread, which is this one.
+  if (!run_until([&] { return reply->has_value(); })) return std::nullopt;
+  const auto answer = nlohmann::json::parse(**reply);
+  if (answer.value("ok", false)) return CommandAnswer(answer.value("value", nlohmann::json()));
+  return CommandAnswer(std::unexpect, answer.value("error", std::string()));
 }
 
 void TestApp::activate(std::string activation_token) {

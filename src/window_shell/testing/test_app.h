@@ -116,8 +116,10 @@ class TestApp {
   // A page of `label` offered a download, which the GTK runtime refuses: its
   // refused-download handler is told.
   void download_refused(std::string_view label, const RefusedDownload& download);
-  // An admitted page-command call from the web view `label`. Runs UI tasks until the call
-  // is answered (from any thread) and returns the answer; nothing when 20 s pass first.
+  // A page-command call from a built-in page of the web view `label`, through the script
+  // bridge as a page makes it: the definition's access table must admit it. Runs UI tasks
+  // until the call is answered (from any thread) and returns the answer; nothing when 20 s
+  // pass first.
   std::optional<CommandAnswer> call_command(std::string_view label, std::string name,
                                             nlohmann::json args = nullptr);
 

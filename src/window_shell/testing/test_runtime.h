@@ -78,8 +78,8 @@ class TestRuntime final : public detail::Runtime {
   void quit(int status) override;
   // There is no desktop to hand URLs to: always an error.
   std::expected<void, Error> open_with_default_handler(const std::string& url) override;
-  std::expected<std::filesystem::path, Error> app_log_dir(
-      std::string_view identifier) const override;
+  // The log directory that the test set, else a folder of this runtime's own (not made).
+  std::expected<std::filesystem::path, Error> app_log_dir(std::string_view identifier) const;
   std::expected<std::vector<std::string>, Error> lookup_proxies(const std::string& url) override;
 
   // Runs one queued task; false when the queue is empty.

@@ -1,6 +1,6 @@
 // Which page context a call comes from.
 
-#include "window_shell/bridge/calling_page.h"
+#include "window_shell/bridge/calling_page_check.h"
 
 #include <gtest/gtest.h>
 

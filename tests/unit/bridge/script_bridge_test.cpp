@@ -11,7 +11,7 @@
 #include "script_literal.h"
 #include "window_shell/access/access_authority.h"
 #include "window_shell/bridge/call_message.h"
-#include "window_shell/bridge/calling_page.h"
+#include "window_shell/bridge/calling_page_check.h"
 #include "window_shell/bridge/page_scripts.h"
 #include "window_shell/builder.h"
 #include "window_shell/detail/app_core.h"
@@ -65,6 +65,10 @@ std::shared_ptr<const AccessAuthority> small_authority() {
     access.allowed[key].push_back(entry(std::nullopt));
     access.allowed[key].push_back(entry("http://127.0.0.1:*"));
   }
+  // Window "other" may listen to events, and call nothing else.
+  AccessEntry other;
+  other.windows.push_back(*url::LabelPattern::parse("other"));
+  access.allowed["plugin:event|listen"].push_back(std::move(other));
   access.global_scopes["opener"] = Scope{{json{{"url", "mailto:*"}}}, {}};
   access.allowed["plugin:opener|open_url"].push_back(entry(std::nullopt));
   return std::make_shared<const AccessAuthority>(PermissionCatalogue{}, std::move(access));
@@ -498,15 +502,9 @@ TEST_F(ScriptBridgeTest, EmitsFromAnotherThreadAreDeliveredOnTheUiThread) {
 
 TEST_F(ScriptBridgeTest, EmitToReachesOnlyTheTargetAndNoNativeListener) {
   EXPECT_EQ(call("plugin:event|listen", {{"event", "ping"}, {"handler", 1}}), ok(1));
-  // Window "other" may not call; its page's listener is registered as the bridge would.
-  CommandCall listen{"plugin:event|listen",
-                     "other",
-                     "other",
-                     m_app.handle(),
-                     {{"event", "ping"}, {"handler", 9}},
-                     json::object(),
-                     Answer([](auto) {})};
-  detail::core_of(m_app.handle()).dispatch_command(std::move(listen));
+  EXPECT_EQ(call(Page{.window = "other", .document_id = ""}, "plugin:event|listen",
+                 {{"event", "ping"}, {"handler", 9}}),
+            ok(9));
   bool native = false;
   m_app.handle().listen("ping", [&](const std::string&) { native = true; });
 

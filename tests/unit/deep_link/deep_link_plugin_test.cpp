@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_page_access.h"
 #include "window_shell/builder.h"
 #include "window_shell/fatal_error.h"
 #include "window_shell/testing/test_app.h"
@@ -21,6 +22,9 @@ AppDefinition definition_with_schemes(nlohmann::json schemes) {
   definition.config.plugins["deep-link"] = {
       {"desktop", {{"schemes", std::move(schemes)}}},
       {"mobile", nlohmann::json::array({{{"appLink", false}, {"scheme", {"kelvorin"}}}})}};
+  // The misspelt key passes the table, so that the plug-in itself answers it.
+  definition.access = test::builtin_page_authority(
+      {"plugin:deep-link|get_current", "plugin:deep-link|get_Current"});
   return definition;
 }
 

@@ -102,11 +102,15 @@ MonotonicClock FakeClock::function() {
 
 namespace {
 
-// The program's definition admits the opener's command with mail, telephone and web links;
-// so does this one, for tests of the hand-over that a page asks for.
+// The program's definition admits the opener's command with mail, telephone and web links,
+// and the retry command from the built-in pages; so does this one, for tests of the
+// hand-over that a page asks for and of the offline page's retry.
 shell::AppDefinition definition() {
   shell::AppDefinition made = shell::testing::test_definition();
-  made.access = shell::test::opener_authority();
+  shell::ResolvedAccess access = shell::test::opener_access();
+  shell::test::admit_from_builtin_pages(access, {RETRY_CONNECT_COMMAND});
+  made.access = std::make_shared<const shell::AccessAuthority>(shell::PermissionCatalogue{},
+                                                               std::move(access));
   return made;
 }
 

@@ -122,8 +122,17 @@ TEST_F(OpenerTest, AFailureOfTheDefaultHandlerRejectsWithItsMessage) {
 
 TEST_F(OpenerTest, WithoutTheScopeOfAnAdmissionItOpensNothing) {
   // A call handed over without the access authority's answer carries no scope.
-  const auto answer = m_app.call_command("main", "plugin:opener|open_url", {{"url", "https://x/"}});
-  ASSERT_TRUE(answer);
+  std::optional<std::expected<json, std::string>> answer;
+  CommandCall call{
+      "plugin:opener|open_url",
+      "main",
+      "main",
+      m_app.handle(),
+      {{"url", "https://x/"}},
+      json::array(),
+      Answer([&](std::expected<json, std::string> value) { answer = std::move(value); })};
+  EXPECT_TRUE(m_opener->on_command("open_url", call));
+  ASSERT_TRUE(answer.has_value());
   EXPECT_FALSE(answer->has_value());
   EXPECT_TRUE(m_opened.empty());
 }

@@ -9,6 +9,7 @@
 #include <latch>
 #include <thread>
 
+#include "builtin_page_access.h"
 #include "window_shell/builder.h"
 #include "window_shell/detail/runtime.h"
 #include "window_shell/fatal_error.h"
@@ -625,9 +626,18 @@ Builder dispatching_builder(std::shared_ptr<Journal> journal) {
   return builder;
 }
 
+// Admits every key that the tests below call, so that the answers are the routing's.
+AppDefinition commands_definition() {
+  AppDefinition definition = testing::test_definition();
+  definition.access = test::builtin_page_authority(
+      {"retry_connect", "Retry_connect", "retry_connect ", "plugin:journal|echo",
+       "plugin:journal|other", "plugin:nobody|echo", "plugin:journal", "slow", "x"});
+  return definition;
+}
+
 TEST(TestAppCommands, RoutedToPluginsOrTheDispatcherElseNotFound) {
   auto journal = std::make_shared<Journal>();
-  TestApp app(dispatching_builder(journal));
+  TestApp app(dispatching_builder(journal), commands_definition());
   build_window(app.handle(), main_settings());
   using Answer = TestApp::CommandAnswer;
   struct Case {
@@ -657,7 +667,7 @@ TEST(TestAppCommands, AnswersMayComeLaterFromAnotherThread) {
     });
     return true;
   });
-  TestApp app(std::move(builder));
+  TestApp app(std::move(builder), commands_definition());
   build_window(app.handle(), main_settings());
   auto answer = app.call_command("main", "slow");
   worker.join();
@@ -667,7 +677,7 @@ TEST(TestAppCommands, AnswersMayComeLaterFromAnotherThread) {
 TEST(TestAppCommands, ACallTakenAndDroppedIsRejected) {
   Builder builder;
   builder.command_dispatcher([](CommandCall) { return true; });
-  TestApp app(std::move(builder));
+  TestApp app(std::move(builder), commands_definition());
   EXPECT_EQ(app.call_command("main", "x"),
             TestApp::CommandAnswer(std::unexpected("command was dropped without an answer")));
 }

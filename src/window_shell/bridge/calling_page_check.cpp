@@ -1,4 +1,4 @@
-#include "window_shell/bridge/calling_page.h"
+#include "window_shell/bridge/calling_page_check.h"
 
 #include "url/url.h"
 #include "window_shell/builtin_pages/builtin_origin.h"

@@ -1,6 +1,8 @@
 #pragma once
 
-// Which page makes a call, as the access authority tells page contexts apart.
+// Which page makes a call, as the access authority tells page contexts apart: the check of
+// what the web view shows against what the calling document reports, which yields the
+// CallingPage (access/calling_page.h) that the authority decides on.
 
 #include <expected>
 #include <string>
