@@ -6,6 +6,9 @@
 //     load_uri <ns> <uri>
 //     started|committed|finished <ns> <uri>
 //
+// A page the program leaves by replacing it (a script `location.replace('<uri>')` run in
+// the view) is noted as a load_uri of that address too: it is the program's ask to load.
+//
 // It links nothing but libdl: linking GTK or WebKit here would bind them before main and
 // slow down exactly the start-up being measured. Their functions are looked up when the
 // program first calls webkit_web_view_load_uri, by which time the program has them loaded,
@@ -22,6 +25,9 @@
 #include <unistd.h>
 
 typedef void (*load_uri_fn)(void* view, const char* uri);
+typedef void (*evaluate_fn)(void* view, const char* script, long length, const char* world,
+                            const char* source_uri, void* cancellable, void* callback,
+                            void* data);
 typedef const char* (*get_uri_fn)(void* view);
 typedef unsigned long (*signal_connect_fn)(void* instance, const char* signal,
                                            void (*handler)(void), void* data, void* destroy,
@@ -106,4 +112,26 @@ void webkit_web_view_load_uri(void* view, const char* uri) {
   note("load_uri", uri);
   watch(view);
   real(view, uri);
+}
+
+void webkit_web_view_evaluate_javascript(void* view, const char* script, long length,
+                                         const char* world, const char* source_uri,
+                                         void* cancellable, void* callback, void* data) {
+  static evaluate_fn real;
+  if (real == NULL)
+    real = (evaluate_fn)loaded_symbol(WEBKIT_LIBRARY, "webkit_web_view_evaluate_javascript");
+  if (real == NULL) abort();
+  static const char replace[] = "location.replace('";
+  if (script != NULL && strncmp(script, replace, sizeof replace - 1) == 0) {
+    // The address as the program wrote it, up to its closing quote (loopback addresses of
+    // the benchmark need no escapes).
+    char uri[2048];
+    const char* begin = script + sizeof replace - 1;
+    const char* end = strchr(begin, '\'');
+    const size_t size = end != NULL ? (size_t)(end - begin) : strlen(begin);
+    snprintf(uri, sizeof uri, "%.*s", (int)(size < sizeof uri ? size : sizeof uri - 1), begin);
+    note("load_uri", uri);
+    watch(view);
+  }
+  real(view, script, length, world, source_uri, cancellable, callback, data);
 }
