@@ -240,3 +240,26 @@ test("relay: events reach only the document that their name stands for", async (
     assert.equal(seen[to].length - before, delivered ? 1 : 0, `${name} in page ${to}`);
   }
 });
+
+// The name is drawn at the document's first call; before it the document has subscribed to
+// nothing, so no delivery reaches it, whatever name it carries.
+test("relay: a document that has not called takes no event, and its first call names it", async (t) => {
+  const { dom, bridge, posted, answerAll } = openBridge(t);
+  const seen = [];
+  dom.window.document.addEventListener("kelvorin-bridge:event", (event) => seen.push(event.detail));
+  const deliver = dom.window.eval("__kelvorinRelayDeliver");
+  const text = JSON.stringify({ event: "x", payload: 1 });
+  for (const name of [undefined, null, "", "null"]) deliver(name, text);
+  assert.equal(seen.length, 0);
+  bridge.invoke("retry_connect");
+  await settled();
+  const name = posted[0].message.document;
+  assert.match(name, /^[0-9a-f]{32}$/);
+  answerAll();
+  await settled();
+  bridge.invoke("retry_connect");
+  await settled();
+  assert.equal(posted[0].message.document, name);
+  deliver(name, text);
+  assert.equal(seen.length, 1);
+});

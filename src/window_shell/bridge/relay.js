@@ -28,19 +28,30 @@
   // This document's own name, sent with every call. The shell tags each event it delivers
   // with the name of the document that subscribed, and an event that arrives after the
   // window has moved on to another document (it was on its way while the page left) is
-  // dropped here instead of reaching a page that never asked for it.
-  var DOCUMENT_ID = (function () {
-    var words = new Uint32Array(4);
-    crypto.getRandomValues(words);
-    var id = "";
-    for (var i = 0; i < words.length; i++) {
-      id += ("0000000" + words[i].toString(16)).slice(-8);
+  // dropped here instead of reaching a page that never asked for it. The name is drawn at
+  // the document's first call: a document that never calls (the splash page, unless it is
+  // dragged) has subscribed to nothing and takes no event, and the engine does not run its
+  // typed-array and random-number code for it. The page cannot reach this world's crypto,
+  // so drawing the name late is as safe as drawing it at once.
+  var documentId = null;
+
+  function documentName() {
+    if (documentId === null) {
+      var words = new Uint32Array(4);
+      crypto.getRandomValues(words);
+      var id = "";
+      for (var i = 0; i < words.length; i++) {
+        id += ("0000000" + words[i].toString(16)).slice(-8);
+      }
+      documentId = id;
     }
-    return id;
-  })();
+    return documentId;
+  }
   var inFlight = 0;
   var bytesInFlight = 0;
-  var waiting = new Array(MAX_WAITING); // a ring of { text, bytes }, oldest at `head`
+  // A ring of { text, bytes }, oldest at `head`, of at most MAX_WAITING; it grows only when
+  // calls have to wait.
+  var waiting = [];
   var head = 0;
   var count = 0;
   var bytesWaiting = 0;
@@ -101,7 +112,7 @@
     var counted = weight(bytes);
     inFlight++;
     bytesInFlight += counted;
-    var message = { page: location.href, origin: self.origin, document: DOCUMENT_ID, call: text };
+    var message = { page: location.href, origin: self.origin, document: documentName(), call: text };
     handler.postMessage(message).then(
       function (answer) {
         settled(counted);
@@ -116,9 +127,15 @@
 
   // The id of a call as the page API and plug-in scripts write it, first in the object,
   // read from the start of the text alone so that a huge text costs nothing to read; null
-  // when it is not there.
+  // when it is not there. The pattern is made from text at the first oversized call: written
+  // as a literal, the engine's regular-expression parser would check it in every document
+  // as the relay starts, for a call that almost never comes.
+  var leadingIdPattern = null;
   function leadingId(text) {
-    var found = /^\s*\{\s*"id"\s*:\s*(-?\d{1,16}|"(?:[^"\\]|\\.){1,128}")\s*[,}]/.exec(text.slice(0, 512));
+    if (leadingIdPattern === null) {
+      leadingIdPattern = new RegExp(String.raw`^\s*\{\s*"id"\s*:\s*(-?\d{1,16}|"(?:[^"\\]|\\.){1,128}")\s*[,}]`);
+    }
+    var found = leadingIdPattern.exec(text.slice(0, 512));
     try {
       return found ? JSON.parse(found[1]) : null;
     } catch (error) {
@@ -173,8 +190,8 @@
 
   // The shell calls this, in this world, to hand an event to the page's listeners, with the
   // name of the document that listens to it.
-  globalThis.__kelvorinRelayDeliver = function (documentId, text) {
-    if (documentId === DOCUMENT_ID) {
+  globalThis.__kelvorinRelayDeliver = function (name, text) {
+    if (documentId !== null && name === documentId) {
       tell("kelvorin-bridge:event", text);
     }
   };
