@@ -30,18 +30,23 @@ class PrivateFilesTest(unittest.TestCase):
         return [self.app_folder(v) for v in ("XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME")]
 
     def modes_below(self, top):
-        """Path -> permission bits of `top` and of everything below it."""
-        modes = {top: stat.S_IMODE(top.lstat().st_mode)}
+        """Path -> st_mode of `top` and of everything below it. The program runs meanwhile:
+        a file that goes between the listing and its look (a database's journal) is left
+        out, as it no longer exists."""
+        modes = {top: top.lstat().st_mode}
         for folder, dirs, files in os.walk(top):
             for name in dirs + files:
                 path = pathlib.Path(folder) / name
-                modes[path] = stat.S_IMODE(path.lstat().st_mode)
+                try:
+                    modes[path] = path.lstat().st_mode
+                except FileNotFoundError:
+                    continue
         return modes
 
     def assert_private(self, top):
         open_to_others = {}
-        for path, mode in self.modes_below(top).items():
-            kind = path.lstat().st_mode
+        for path, kind in self.modes_below(top).items():
+            mode = stat.S_IMODE(kind)
             wanted = 0o700 if stat.S_ISDIR(kind) else 0o600
             if (stat.S_ISDIR(kind) or stat.S_ISREG(kind)) and mode != wanted:
                 open_to_others[str(path)] = oct(mode)
