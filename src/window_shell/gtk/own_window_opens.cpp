@@ -5,6 +5,7 @@
 #include "url/url.h"
 #include "window_shell/bridge/page_scripts.h"
 #include "window_shell/gtk/ui_guard.h"
+#include "window_shell/gtk/user_script.h"
 
 namespace kelvorin::shell::gtk {
 namespace {
@@ -44,18 +45,6 @@ constexpr const char* RELAY = R"js((function () {
     }
   }, true);
 })();)js";
-
-void add_top_frame_script(WebKitUserContentManager* manager, const char* source,
-                          const char* world) {
-  constexpr auto frames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
-  constexpr auto time = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
-  WebKitUserScript* script =
-      world != nullptr
-          ? webkit_user_script_new_for_world(source, frames, time, world, nullptr, nullptr)
-          : webkit_user_script_new(source, frames, time, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
-}
 
 // The address in the engine's spelling, so that both sides compare alike.
 std::string normal(std::string_view uri) {
