@@ -1,9 +1,10 @@
 #pragma once
 
-// Start-up leaves the process holding memory it has already freed: the definition's build,
-// the access tables, the JSON of the first calls. The C library keeps those pages resident
-// in its heap until it is asked to give them back. Once the application's first page has
-// loaded, start-up's garbage is behind us, so that is when they go, once.
+// Start-up leaves the process holding memory it has already freed: the toolkit's and the web
+// engine's set-up free much of what they allocate, and so does ours. The C library keeps
+// those pages resident in its heap until it is asked to give them back. Once the
+// application's first page has loaded, start-up's garbage is behind us, so that is when they
+// go, once.
 
 #include <functional>
 
