@@ -6,10 +6,10 @@
 #include "definition/build_app_definition.h"
 #include "definition/page_table.h"
 #include "lib/connectivity/retry_command.h"
-#include "lib/connectivity/splash_triggers.h"
 #include "lib/main_window/compositing.h"
 #include "lib/main_window/main_window.h"
 #include "lib/main_window/navigation_handlers.h"
+#include "lib/page_load_hook.h"
 #include "lib/run_event_handler.h"
 #include "lib/sign_in/incoming_links.h"
 #include "lib/startup/definition_thread.h"
@@ -39,7 +39,7 @@ void register_plugins(shell::Builder& builder, const std::vector<std::string>& a
         return setup_shell(
             app, SetupOptions{.process_args = args, .gpu_renders = detect_gpu_rendering(app)});
       })
-      .on_page_load(on_splash_loaded)
+      .on_page_load(page_load_hook())
       .focus_on_activate(std::string(MAIN_WINDOW_LABEL));
 
   // The page table is made here and moved into the thread, which moves the definition out.

@@ -8,6 +8,7 @@
 #include "window_shell/gtk/gtk_downloads.h"
 #include "window_shell/gtk/gtk_window_backend.h"
 #include "window_shell/gtk/runtime_module.h"
+#include "window_shell/gtk/template_types.h"
 #include "window_shell/gtk/ui_guard.h"
 
 extern "C" kelvorin::shell::detail::Runtime* kelvorin_gtk_runtime_new(
@@ -90,6 +91,7 @@ std::expected<void, Error> GtkRuntime::open_platform(const AppDefinition& defini
   if (!config.product_name.empty()) g_set_application_name(config.product_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(Error("cannot open the display"));
   name_accessible_application();
+  register_template_types();
   set_default_icon(definition.default_window_icon);
   m_context = make_web_context(definition, m_host);
   refuse_downloads(m_context.get());

@@ -7,11 +7,11 @@
 
 #include "lib/connectivity/client_app_url.h"
 #include "lib/connectivity/retry_command.h"
-#include "lib/connectivity/splash_triggers.h"
 #include "lib/main_window/navigation_handlers.h"
 #include "lib/main_window/unclicked_hand_overs.h"
 #include "lib/main_window/user_gestures.h"
 #include "lib/main_window/web_process_recovery.h"
+#include "lib/page_load_hook.h"
 #include "lib/run_event_handler.h"
 #include "lib/sign_in/incoming_links.h"
 #include "opener_access.h"
@@ -46,7 +46,7 @@ shell::Builder assembled(const FixtureOptions& options, const std::shared_ptr<Op
                                              .probe_ahead = options.probe_ahead,
                                              .gpu_renders = options.gpu_renders});
       })
-      .on_page_load(on_splash_loaded);
+      .on_page_load(page_load_hook(options.release_memory));
   return builder;
 }
 
@@ -116,8 +116,7 @@ shell::AppDefinition definition() {
 
 }  // namespace
 
-ShellFixture::ShellFixture(FixtureOptions options)
-    : app(assembled(options, opened), definition()) {
+ShellFixture::ShellFixture(FixtureOptions options) : app(assembled(options, opened), definition()) {
   (void)environment_set;
   app.set_log_dir(logs.path() / "state" / "dev.kelvorin.test");
   // Registered first, so the setup step's own registrations keep these.

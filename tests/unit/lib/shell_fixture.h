@@ -18,6 +18,7 @@
 #include "lib/connectivity/probe_worker.h"
 #include "lib/shared_states.h"
 #include "lib/startup/setup.h"
+#include "lib/startup/startup_memory.h"
 #include "url/url.h"
 #include "test_dirs.h"
 #include "window_shell/testing/test_app.h"
@@ -87,6 +88,8 @@ struct FixtureOptions {
   bool probe_ahead = false;
   // What the program's GPU detection would have answered.
   bool gpu_renders = true;
+  // What the page-load hook runs to let start-up's memory go.
+  std::function<void()> release_memory = return_freed_heap_pages;
 };
 
 // What the fixture's system opener was asked to open, in order.
